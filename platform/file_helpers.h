@@ -1,0 +1,73 @@
+#pragma once
+// Stateless operations on path texts and files. Paths use "/" as their only separator.
+// "Quiet" operations absorb every failure; the others raise an errors::ErrorRecord.
+
+#include <QString>
+#include <QStringList>
+
+class QTreeWidget;
+class QByteArray;
+
+namespace files {
+
+// Attribute word bits of GetAttributes.
+enum Attribute : int {
+    AttrHidden = 2,      // the name begins with "."
+    AttrSystem = 4,      // never set on Linux
+    AttrDirectory = 16,
+    AttrArchive = 32,    // a regular file
+    AttrAlias = 1024,    // a symbolic link
+};
+
+// Folder part with its final "/"; the empty text when there is no "/".
+QString GetFolderPart(const QString& path);
+// The characters after the last "/"; the whole text without one.
+QString GetFileNamePart(const QString& path);
+// Cuts at the last "." anywhere in the text, unless that "." is the first character.
+QString StripExtension(const QString& text);
+// Collapses each pair "//" into "/" in one pass; a leading run of "/" becomes one "/".
+QString CollapseBackslashes(const QString& path);
+
+// Quiet. True when the path's modification time can be read.
+bool FileExists(const QString& path);
+// Quiet. True when the path names an existing regular file (never a folder or a pattern).
+bool IsExistingFile(const QString& path);
+// Quiet. True when the path is a directory.
+bool IsFolder(const QString& path);
+
+// Windows-like name matching: "*" and "?", case-insensitive; "*.*" matches every name.
+bool MatchesPattern(const QString& name, const QString& pattern);
+
+// The bare names of the regular files in folder that match pattern, hidden ones included,
+// in case-insensitive name order. Empty when nothing matches. Raises when the folder
+// cannot be searched (76 missing, 70 unreadable).
+QStringList ListFilesByPattern(const QString& folder, const QString& pattern);
+
+// The attribute word of a path (see Attribute). Raises 53 when the path does not exist.
+int GetAttributes(const QString& path);
+
+// True when some item's text equals text exactly (case-sensitive).
+bool ListContains(const QTreeWidget* list, const QString& text);
+
+// Quiet; yields once first. Deletes the file, or the files matching a pattern in the last
+// component. Never deletes a folder.
+void DeleteFileSafe(const QString& pathOrPattern);
+
+// Quiet. Copies an existing file into an existing folder, replacing a file there; the copy is
+// written under a temporary name and renamed, and a file is never copied onto itself.
+void CopyFileSafe(const QString& source, const QString& destination);
+
+// Yields once first. Writes bytes to a new file; an existing file of that name is left alone.
+// Raises when the file cannot be written.
+void WriteBinaryFile(const QByteArray& bytes, const QString& path);
+
+// Writes text (UTF-8) followed by CR LF, replacing the file. Raises when it cannot be written.
+void WriteTextFile(const QString& text, const QString& path);
+
+// Quiet. Linux has no short names: the path itself when it exists, else the empty text.
+QString GetShortPath(const QString& path);
+
+// The user's desktop folder with "/" appended. Raises 5 when there is none.
+QString GetDesktopFolder();
+
+}  // namespace files

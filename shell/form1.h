@@ -1,0 +1,73 @@
+#pragma once
+// Form1, the main window: it owns every control under its designed name (also its
+// objectName). Its event handlers are defined in the folder of the behaviour they belong to.
+
+#include "platform/dialogs.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTreeWidget;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    // Controls, as designed.
+    QGroupBox* Frame3 = nullptr;
+    QSlider* Slider1 = nullptr;
+    QLabel* Creator = nullptr;
+    QPushButton* PushButton7 = nullptr;
+    QObject* CommonDialog1 = nullptr;  // non-visual: the file dialog goes through Dialogs
+    QTreeWidget* ListView1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton5 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QFrame* Frame2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* PushButton6 = nullptr;
+    QObject* SkinFramework1 = nullptr;  // non-visual: the skin is a style sheet
+
+    // The picture that the picture route has just loaded into Creator.
+    QImage CreatorPicture;
+
+    // The title of message and input boxes that have none of their own.
+    QString AppTitle = QStringLiteral("Pictavor");
+
+    // Dialogs, message boxes and desktop opens; tests replace it.
+    dialogs::DialogHost Dialogs;
+
+    // True while a conversion run is under way.
+    bool IsConverting = false;
+
+    // The window's own pointer (default, hourglass or custom). The hourglass marks it busy.
+    bool IsBusy() const;
+    void SetHourglass();
+    void SetDefaultPointer();
+
+    // Places the window in the middle of its screen.
+    void CenterOnScreen();
+
+    // "Start Converting" (conversion/run_driver.cpp).
+    void PushButton2_Click();
+
+private:
+    void BuildControls();
+    void ApplyLayout();
+};
