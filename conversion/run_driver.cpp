@@ -1,3 +1,113 @@
+// "Start Converting": walks the file list in order and hands each item to its route.
+
+#include "conversion/picture_route.h"
+#include "conversion/routing.h"
+#include "platform/error_record.h"
+#include "platform/file_helpers.h"
+#include "platform/guarded_handler.h"
+#include "platform/progress_bar.h"
+#include "platform/temp_folder.h"
 #include "shell/form1.h"
 
-void Form1::PushButton2_Click() {}
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+inline constexpr char kLocationTag[] = "Jorvane2021/08/31.Form1.PushButton2_Click";
+
+// The tool files that routes may leave in the temporary folder, deleted at the end of a run.
+inline constexpr const char* kToolFiles[] = {"/nconvert.exe", "/tiffsplit.exe", "/jpeg62.dll",
+                                             "/libtiff3.dll", "/zlib1.dll"};
+
+QString ItemText(const QTreeWidget* list, int position) {
+    const QTreeWidgetItem* item = list->topLevelItem(position - 1);
+    if (!item)
+        errors::Raise(35600, QStringLiteral("Index out of bounds"));
+    return item->text(0);
+}
+
+}  // namespace
+
+void Form1::PushButton2_Click() {
+    guard::GuardedHandler run(Dialogs, QString::fromLatin1(kLocationTag));
+
+    if (IsConverting)  // 100: a second click while a run is under way does nothing
+        return;
+    run.Do(102, [&] { IsConverting = true; });
+
+    const auto finish = [&] { run.Do(406, [&] { IsConverting = false; }); };
+
+    if (run.If(106, [&] { return ListView1->topLevelItemCount() == 0; })) {
+        run.Do(404, [&] { dialogs::MsgBox(Dialogs, QStringLiteral("No files added."), AppTitle); });
+        finish();
+        return;
+    }
+    if (!run.If(108, [&] { return Option2->isChecked() || files::IsFolder(Text1->text()); })) {
+        run.Do(402, [&] {
+            dialogs::MsgBox(Dialogs, QStringLiteral("Folder does not exist. Please select another folder."),
+                            AppTitle);
+        });
+        finish();
+        return;
+    }
+
+    int n = 0;
+    run.Do(110, [&] { n = ListView1->topLevelItemCount(); });
+    for (int i = 1; i <= n; ++i) {
+        QString source;
+        QString key;
+        QString baseName;
+        QString outputPath;
+
+        run.Do(112, [&] { SetHourglass(); });
+        run.Do(114, [&] {
+            const int count = ListView1->topLevelItemCount();
+            progress::SetValue(ProgressBar1, count > 0 ? static_cast<double>(i) / count * 100 : 100);
+        });
+        // An item removed while the run yielded cannot be read: report it and go on with the next.
+        if (!run.Do(116, [&] { source = ItemText(ListView1, i); }))
+            continue;
+        run.Do(118, [&] {
+            progress::SetText(ProgressBar1, QStringLiteral("Processing: ") + files::GetFileNamePart(source));
+        });
+        run.Do(120, [] { QCoreApplication::processEvents(); });
+        run.Do(122, [&] { key = routing::ExtensionKey(source); });
+        run.Do(126, [&] { baseName = files::StripExtension(files::GetFileNamePart(source)); });
+        run.Do(128, [&] {
+            // Beside the source only when that option alone is chosen; with neither option
+            // selected the results go to the folder of Text1, which step 108 found to exist.
+            if (Option2->isChecked() && !Option1->isChecked())
+                outputPath = files::GetFolderPart(source) + baseName + QStringLiteral(".jpg");
+            else
+                outputPath = Text1->text() + QStringLiteral("/") + baseName + QStringLiteral(".jpg");
+        });
+        run.Do(136, [&] { outputPath = files::CollapseBackslashes(outputPath); });
+
+        // The converter and page routes are not part of this build yet: their keys are skipped
+        // like any key without a route, never handed to the picture route.
+        const routing::Route route = routing::RouteFor(key);
+        if (run.If(138, [&] { return route == routing::Route::ConverterPng; }))
+            continue;
+        if (run.If(182, [&] { return route == routing::Route::Tiff; }))
+            continue;
+        if (run.If(324, [&] { return route == routing::Route::ConverterNef; }))
+            continue;
+        if (run.If(368, [&] { return route == routing::Route::Picture; }))
+            routes::ConvertViaPictureLoader(*this, run, source, outputPath);
+    }  // 378
+
+    int line = 380;
+    for (const char* tool : kToolFiles) {
+        run.Do(line, [&] { files::DeleteFileSafe(tempfolder::TempFolder() + QString::fromLatin1(tool)); });
+        line += 2;
+    }
+    run.Do(390, [&] { SetDefaultPointer(); });
+    run.Do(392, [&] { progress::SetValue(ProgressBar1, 0); });
+    run.Do(394, [&] { progress::SetText(ProgressBar1, QStringLiteral("Progress Bar")); });
+    run.Do(400, [&] { dialogs::MsgBox(Dialogs, QStringLiteral("Done."), AppTitle); });
+    finish();
+}
