@@ -40,7 +40,8 @@ bool IsFolder(const QString& path);
 bool MatchesPattern(const QString& name, const QString& pattern);
 
 // The bare names of the regular files (or links to them) in folder that match pattern, hidden
-// ones included, in case-insensitive name order. Empty when nothing matches. Raises when the
+// ones included, in case-insensitive name order (compared in upper case, so "_" sorts after
+// the letters as on NTFS; equal names in case-sensitive order). Empty when nothing matches. Raises when the
 // folder cannot be searched (76 missing or not a folder, 70 unreadable).
 QStringList ListFilesByPattern(const QString& folder, const QString& pattern);
 
@@ -48,7 +49,8 @@ QStringList ListFilesByPattern(const QString& folder, const QString& pattern);
 // Raises 53 when the path does not exist.
 int GetAttributes(const QString& path);
 
-// True when some item's text equals text exactly (case-sensitive).
+// True when some top-level item's text (column 0) equals text exactly (case-sensitive).
+// False for no list.
 bool ListContains(const QTreeWidget* list, const QString& text);
 
 // Quiet; yields once first. Deletes the file (read-only ones too; a link, not its target), or,
