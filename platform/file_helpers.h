@@ -35,33 +35,42 @@ bool IsExistingFile(const QString& path);
 // Quiet. True when the path is a directory.
 bool IsFolder(const QString& path);
 
-// Windows-like name matching: "*" and "?", case-insensitive; "*.*" matches every name.
+// Windows-like name matching: "*" any run, "?" one character, case-insensitive. A final ".*"
+// may also match a name's end without a dot, so "*.*" matches every name.
 bool MatchesPattern(const QString& name, const QString& pattern);
 
-// The bare names of the regular files in folder that match pattern, hidden ones included,
-// in case-insensitive name order. Empty when nothing matches. Raises when the folder
-// cannot be searched (76 missing, 70 unreadable).
+// The bare names of the regular files (or links to them) in folder that match pattern, hidden
+// ones included, in case-insensitive name order (compared in upper case, so "_" sorts after
+// the letters as on NTFS; equal names in case-sensitive order). Empty when nothing matches. Raises when the
+// folder cannot be searched (76 missing or not a folder, 70 unreadable).
 QStringList ListFilesByPattern(const QString& folder, const QString& pattern);
 
-// The attribute word of a path (see Attribute). Raises 53 when the path does not exist.
+// The attribute word of a path (see Attribute); a link carries its target's type as well.
+// Raises 53 when the path does not exist.
 int GetAttributes(const QString& path);
 
-// True when some item's text equals text exactly (case-sensitive).
+// True when some top-level item's text (column 0) equals text exactly (case-sensitive).
+// False for no list.
 bool ListContains(const QTreeWidget* list, const QString& text);
 
-// Quiet; yields once first. Deletes the file, or the files matching a pattern in the last
-// component. Never deletes a folder.
+// Quiet; yields once first. Deletes the file (read-only ones too; a link, not its target), or,
+// when no such entry exists, the files matching a pattern in the last component. Never deletes
+// a folder.
 void DeleteFileSafe(const QString& pathOrPattern);
 
-// Quiet. Copies an existing file into an existing folder, replacing a file there; the copy is
-// written under a temporary name and renamed, and a file is never copied onto itself.
+// Quiet. Copies an existing file into an existing folder, replacing a file there (a destination
+// ending in "/" takes the source's name). The copy is written under a temporary name and
+// renamed, so a failure leaves the old destination whole; a file is never copied onto itself.
+// A replaced file keeps its permissions; a new one gets those of any new file.
 void CopyFileSafe(const QString& source, const QString& destination);
 
 // Yields once first. Writes bytes to a new file; an existing file of that name is left alone.
-// Raises when the file cannot be written.
-void WriteBinaryFile(const QByteArray& bytes, const QString& path);
+// The file appears complete or not at all. executable gives it the run bit (as the umask
+// allows). Raises 76 when the folder is missing, 61 when the disk is full, else 75.
+void WriteBinaryFile(const QByteArray& bytes, const QString& path, bool executable = false);
 
-// Writes text (UTF-8) followed by CR LF, replacing the file. Raises when it cannot be written.
+// Writes text (UTF-8) followed by CR LF, replacing the file's content. Raises like
+// WriteBinaryFile when it cannot be written.
 void WriteTextFile(const QString& text, const QString& path);
 
 // Quiet. Linux has no short names: the path itself when it exists, else the empty text.

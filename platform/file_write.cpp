@@ -1,0 +1,285 @@
+// The operations that change files: quiet delete, guarded copy, writing bytes and text.
+// New content is written under a temporary name beside its target and then moved into place,
+// so an interrupted write never leaves half a file under the target's name.
+#include "platform/file_helpers.h"
+
+#include "platform/error_record.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+
+void YieldOnce() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+bool IsBlank(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
+
+bool HasWildcard(const QString& text) {
+    return text.contains(u'*') || text.contains(u'?');
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded (it can report a failed write).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void RaiseWriteFailure(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        errors::Raise(errors::PathNotFound);
+    case ENOSPC:
+    case EDQUOT:
+        errors::Raise(errors::DiskFull);
+    default:
+        errors::Raise(errors::PathFileAccessError);
+    }
+}
+
+// A new hidden file with a random name in the folder of target, opened for writing. The mode
+// is filtered by the umask as for any new file. Returns -1 with errno set on failure.
+int CreateTempBeside(const QByteArray& target, mode_t mode, QByteArray* tempPath) {
+    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate =
+            folder + ".pictavor-" +
+            QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *tempPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// 0 on success, else the errno of the failure.
+int WriteAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+// Copies everything from in (at offset 0) to out. 0 on success, else an errno.
+int CopyContents(int in, int out) {
+    // The kernel copies without a trip through user space where the file systems allow it.
+    bool first = true;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (copied == 0)
+            return 0;
+        if (copied > 0) {
+            first = false;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                                 errno == EOPNOTSUPP || errno == EPERM;
+        if (!first || !unsupported)
+            return errno;
+        break;
+    }
+    std::vector<char> buffer(size_t(4) << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (const int error = WriteAll(out, buffer.data(), got))
+            return error;
+    }
+}
+
+// Moves temp to target unless target exists. True when moved; false with errno EEXIST when
+// something already holds the name; false with another errno on failure.
+bool MoveIntoPlaceWithoutReplacing(const QByteArray& temp, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // File systems without the no-replace rename: a hard link fails when the name is taken.
+    if (::link(temp.constData(), target.constData()) == 0) {
+        ::unlink(temp.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // Neither is available (e.g. FAT): check, then rename.
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(temp.constData(), target.constData()) == 0;
+}
+
+}  // namespace
+
+void DeleteFileSafe(const QString& pathOrPattern) {
+    YieldOnce();
+    if (pathOrPattern.isEmpty())
+        return;
+    const QByteArray encoded = QFile::encodeName(pathOrPattern);
+    struct stat st;
+    if (::lstat(encoded.constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            ::unlink(encoded.constData());  // also a read-only file: only the folder's mode counts
+        return;
+    }
+    const QString pattern = GetFileNamePart(pathOrPattern);
+    if (!HasWildcard(pattern))
+        return;
+    const QString folder = GetFolderPart(pathOrPattern);
+    DIR* dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    std::vector<QByteArray> doomed;  // collected first: the folder is not changed while it is read
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (!MatchesPattern(QFile::decodeName(entry->d_name), pattern))
+            continue;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            doomed.emplace_back(entry->d_name);
+    }
+    for (const QByteArray& name : doomed)
+        ::unlinkat(dirFd, name.constData(), 0);
+    ::closedir(dir);
+}
+
+void CopyFileSafe(const QString& source, const QString& destination) {
+    if (IsBlank(source) || IsBlank(destination))
+        return;
+    const QString s = CollapseBackslashes(source);
+    QString d = CollapseBackslashes(destination);
+    if (!IsExistingFile(s) || !IsFolder(GetFolderPart(d)))
+        return;
+    if (d.endsWith(u'/'))  // a folder as destination: the file keeps its name there
+        d += GetFileNamePart(s);
+
+    const QByteArray target = QFile::encodeName(d);
+    const Fd in(::open(QFile::encodeName(s).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat from;
+    if (in.get() < 0 || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode))
+        return;
+    struct stat to;
+    const bool replacing = ::stat(target.constData(), &to) == 0;
+    if (replacing && (!S_ISREG(to.st_mode) || (to.st_dev == from.st_dev && to.st_ino == from.st_ino)))
+        return;  // a folder, a device, or the source itself under another name
+
+    QByteArray temp;
+    Fd out(CreateTempBeside(target, 0666, &temp));
+    if (out.get() < 0)
+        return;
+    bool ok = CopyContents(in.get(), out.get()) == 0;
+    if (ok && replacing)
+        ok = ::fchmod(out.get(), to.st_mode & 0777) == 0;
+    if (ok) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, from.st_mtim};
+        ::futimens(out.get(), times);
+    }
+    // Make the new content durable before it takes the place of the old file.
+    if (ok && replacing)
+        ok = ::fdatasync(out.get()) == 0;
+    ok = out.close() && ok;
+    if (!ok || ::rename(temp.constData(), target.constData()) != 0)
+        ::unlink(temp.constData());
+}
+
+void WriteBinaryFile(const QByteArray& bytes, const QString& path, bool executable) {
+    YieldOnce();
+    if (FileExists(path))
+        return;
+    if (path.isEmpty())
+        errors::Raise(errors::PathFileAccessError);
+    if (path.endsWith(u'/'))
+        errors::Raise(IsFolder(path) ? errors::PathFileAccessError : errors::PathNotFound);
+
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp;
+    Fd out(CreateTempBeside(target, executable ? 0777 : 0666, &temp));
+    if (out.get() < 0)
+        RaiseWriteFailure(errno);
+    int error = WriteAll(out.get(), bytes.constData(), bytes.size());
+    if (!error && ::fdatasync(out.get()) != 0 && errno != EINVAL)
+        error = errno;
+    if (!out.close() && !error)
+        error = errno;
+    if (!error && !MoveIntoPlaceWithoutReplacing(temp, target))
+        error = errno;
+    if (!error)
+        return;
+    ::unlink(temp.constData());
+    if (error == EEXIST && FileExists(path))
+        return;  // someone else wrote it meanwhile; an existing file is left alone
+    RaiseWriteFailure(error == EEXIST ? EACCES : error);
+}
+
+void WriteTextFile(const QString& text, const QString& path) {
+    if (path.isEmpty())
+        errors::Raise(errors::PathFileAccessError);
+    Fd out(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  0666));
+    if (out.get() < 0)
+        RaiseWriteFailure(errno);
+    const QByteArray bytes = text.toUtf8() + "\r\n";
+    int error = WriteAll(out.get(), bytes.constData(), bytes.size());
+    if (!out.close() && !error)
+        error = errno;
+    if (error)
+        RaiseWriteFailure(error);
+}
+
+}  // namespace files
