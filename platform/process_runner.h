@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QProcess;
 class QProgressBar;
 
 namespace process {
@@ -22,6 +23,25 @@ QStringList SplitCommandLine(const QString& commandLine);
 // Valid window styles are 0 to 6; an absent or other style becomes 6. Styles have no effect
 // on Linux beyond this check.
 int NormaliseWindowStyle(std::optional<int> style);
+
+// The exit code given for a process that a signal ended: 128 plus the signal's number, as shells
+// report it (137 for SIGKILL).
+inline constexpr qint32 kSignalExitBase = 128;
+
+// Finds the program to run: a name with "/" is taken relative to folder (the current folder when
+// empty) and must be an executable file; a bare name is searched in PATH. Returns the full path,
+// or the empty text with *error set to 53 (not found) or 70 (a folder, or not executable).
+QString ResolveProgram(const QString& program, const QString& folder, qint32* error);
+
+// Prepares process to run argv (program first) in workingFolder (inherited when empty) with its
+// input closed and its output discarded. Returns false with *error set (5 for an empty command
+// line, else as ResolveProgram) when the program cannot be run.
+bool PrepareProcess(QProcess& process, const QStringList& argv, const QString& workingFolder,
+                    qint32* error);
+
+// The exit code of a process that has ended: its own on a normal exit, kSignalExitBase plus
+// the signal's number when a signal ended it.
+qint32 ExitCodeOf(const QProcess& process);
 
 struct ProgressContext {
     QProgressBar* control = nullptr;  // may be absent
