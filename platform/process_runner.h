@@ -51,9 +51,11 @@ struct ProgressContext {
 };
 
 // Starts the command line and waits for it, yielding to window events and animating the
-// progress control with "Please wait.. " and the poll counter. Returns the exit code, or
-// kErrorResultBase plus an error number when the program cannot be started (53 not found,
-// 70 not executable).
+// progress control with "Please wait.. " and the poll counter (see WaitWithProgress). The
+// window style has no effect. Returns the exit code (kSignalExitBase plus the signal's number
+// when a signal ended the program), or kErrorResultBase plus an error number when the program
+// cannot be started (53 not found, 70 a folder or not executable, 5 an empty command line);
+// then the progress control is left alone.
 qint32 RunAndWait(const QString& commandLine, std::optional<int> windowStyle,
                   const ProgressContext& progress);
 
