@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QProcess;
 class QProgressBar;
 
 namespace process {
@@ -23,6 +24,25 @@ QStringList SplitCommandLine(const QString& commandLine);
 // on Linux beyond this check.
 int NormaliseWindowStyle(std::optional<int> style);
 
+// The exit code given for a process that a signal ended: 128 plus the signal's number, as shells
+// report it (137 for SIGKILL).
+inline constexpr qint32 kSignalExitBase = 128;
+
+// Finds the program to run: a name with "/" is taken relative to folder (the current folder when
+// empty) and must be an executable file; a bare name is searched in PATH. Returns the full path,
+// or the empty text with *error set to 53 (not found) or 70 (a folder, or not executable).
+QString ResolveProgram(const QString& program, const QString& folder, qint32* error);
+
+// Prepares process to run argv (program first) in workingFolder (inherited when empty) with its
+// input closed and its output discarded. Returns false with *error set (5 for an empty command
+// line, else as ResolveProgram) when the program cannot be run.
+bool PrepareProcess(QProcess& process, const QStringList& argv, const QString& workingFolder,
+                    qint32* error);
+
+// The exit code of a process that has ended: its own on a normal exit, kSignalExitBase plus
+// the signal's number when a signal ended it.
+qint32 ExitCodeOf(const QProcess& process);
+
 struct ProgressContext {
     QProgressBar* control = nullptr;  // may be absent
     QString statusText;               // the control's text when the wait began
@@ -31,9 +51,11 @@ struct ProgressContext {
 };
 
 // Starts the command line and waits for it, yielding to window events and animating the
-// progress control with "Please wait.. " and the poll counter. Returns the exit code, or
-// kErrorResultBase plus an error number when the program cannot be started (53 not found,
-// 70 not executable).
+// progress control with "Please wait.. " and the poll counter (see WaitWithProgress). The
+// window style has no effect. Returns the exit code (kSignalExitBase plus the signal's number
+// when a signal ended the program), or kErrorResultBase plus an error number when the program
+// cannot be started (53 not found, 70 a folder or not executable, 5 an empty command line);
+// then the progress control is left alone.
 qint32 RunAndWait(const QString& commandLine, std::optional<int> windowStyle,
                   const ProgressContext& progress);
 

@@ -24,8 +24,9 @@ qint32 ShellOpenDocument(const dialogs::DialogHost& host, const QString& file, q
                          std::optional<errors::ErrorRecord>* failure);
 
 // Opens file and waits until what the open started has ended, yielding to window events.
-// Returns its exit code (0 when the open started nothing of its own), or
-// process::kErrorResultBase plus the failure record's number.
+// Returns its exit code (0 when the open started nothing of its own, such as a document handed
+// to the desktop), or process::kErrorResultBase plus the failure record's number. The shell's
+// own failure numbers (0x80040418 plus r) are negative already and come back unchanged.
 qint32 ShellOpenAndWait(const dialogs::DialogHost& host, const QString& file, qint32 show,
                         const QString& directory);
 

@@ -1,0 +1,156 @@
+#include "platform/process_runner.h"
+
+#include "platform/error_record.h"
+#include "platform/process_wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace process {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+}  // namespace
+
+QStringList SplitCommandLine(const QString& commandLine) {
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;  // also true for an argument that is only ""
+    bool quoted = false;
+    const qsizetype length = commandLine.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = commandLine[i];
+        if (!quoted && IsBlank(c)) {
+            if (inArgument) {
+                arguments << current;
+                current.clear();
+                inArgument = false;
+            }
+            continue;
+        }
+        inArgument = true;
+        if (c == QLatin1Char('\\')) {
+            qsizetype run = 0;
+            while (i + run < length && commandLine[i + run] == QLatin1Char('\\'))
+                ++run;
+            const bool beforeQuote = i + run < length && commandLine[i + run] == QLatin1Char('"');
+            if (!beforeQuote) {
+                current += QString(run, QLatin1Char('\\'));
+                i += run - 1;
+                continue;
+            }
+            current += QString(run / 2, QLatin1Char('\\'));
+            if (run % 2 == 1) {
+                current += QLatin1Char('"');  // an escaped quote
+                i += run;
+            } else {
+                i += run - 1;  // the quote itself is read next
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            if (quoted && i + 1 < length && commandLine[i + 1] == QLatin1Char('"')) {
+                current += QLatin1Char('"');
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        current += c;
+    }
+    if (inArgument)
+        arguments << current;
+    return arguments;
+}
+
+int NormaliseWindowStyle(std::optional<int> style) {
+    if (!style || *style < 0 || *style > 6)
+        return 6;
+    return *style;
+}
+
+QString ResolveProgram(const QString& program, const QString& folder, qint32* error) {
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo info(folder.isEmpty() ? QDir::current() : QDir(folder), program);
+        if (!info.exists()) {
+            *error = errors::FileNotFound;
+            return {};
+        }
+        if (info.isDir() || !info.isExecutable()) {
+            *error = errors::PermissionDenied;
+            return {};
+        }
+        return info.absoluteFilePath();
+    }
+    const QString found = program.isEmpty() ? QString() : QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        *error = errors::FileNotFound;
+    return found;
+}
+
+bool PrepareProcess(QProcess& process, const QStringList& argv, const QString& workingFolder,
+                    qint32* error) {
+    if (argv.isEmpty()) {
+        *error = errors::InvalidProcedureCall;
+        return false;
+    }
+    const QString program = ResolveProgram(argv.first(), workingFolder, error);
+    if (program.isEmpty())
+        return false;
+    process.setProgram(program);
+    process.setArguments(argv.mid(1));
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return true;
+}
+
+qint32 ExitCodeOf(const QProcess& process) {
+    // After a crash Qt reports the number of the signal that ended the process.
+    if (process.exitStatus() == QProcess::CrashExit)
+        return kSignalExitBase + process.exitCode();
+    return process.exitCode();
+}
+
+qint32 RunAndWait(const QString& commandLine, std::optional<int> windowStyle,
+                  const ProgressContext& progress) {
+    NormaliseWindowStyle(windowStyle);  // there are no window styles for processes here
+
+    QProcess process;
+    qint32 error = 0;
+    if (!PrepareProcess(process, SplitCommandLine(commandLine), {}, &error))
+        return kErrorResultBase + error;
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        // Checked before the start, so only a race or an unusual failure lands here.
+        const QFileInfo info(process.program());
+        error = !info.exists()           ? errors::FileNotFound
+                : !info.isExecutable()   ? errors::PermissionDenied
+                                         : errors::InvalidProcedureCall;
+        return kErrorResultBase + error;
+    }
+
+    const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+    const PollStep poll = [&](int timeoutMs) -> std::optional<qint32> {
+        if (timeoutMs > 0 && !ended()) {
+            if (QCoreApplication::instance())
+                YieldUntil(ended, timeoutMs);
+            else
+                process.waitForFinished(timeoutMs);
+        }
+        if (ended())
+            return ExitCodeOf(process);
+        return std::nullopt;
+    };
+    return WaitWithProgress(poll, progress);
+}
+
+}  // namespace process
