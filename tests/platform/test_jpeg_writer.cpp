@@ -235,6 +235,10 @@ void TestJpegWriter::failedSaveKeepsExistingFile_data() {
     QTest::newRow("quality 101") << picture << 101 << QStringLiteral("Cannot save the image. GDI+ Error:2");
     QTest::newRow("quality 255") << picture << 255 << QStringLiteral("Cannot save the image. GDI+ Error:2");
     QTest::newRow("null picture") << QImage() << 85 << QStringLiteral("Cannot save the image. GDI+ Error:2");
+    // Wider than the encoder allows: it fails after the output file was opened.
+    QImage tooWide(65501, 1, QImage::Format_RGB32);
+    tooWide.fill(Qt::gray);
+    QTest::newRow("encoder refuses") << tooWide << 85 << QStringLiteral("Cannot save the image. GDI+ Error:1");
 }
 
 void TestJpegWriter::failedSaveKeepsExistingFile() {
