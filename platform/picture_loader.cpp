@@ -1,0 +1,231 @@
+#include "platform/picture_loader.h"
+
+#include "platform/error_record.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cstring>
+
+namespace picture {
+namespace {
+
+// Enough for real large bitmaps; a hostile header cannot make the reader ask for more.
+constexpr int kAllocationLimitMb = 1024;
+constexpr qint64 kMaxPixels = qint64(1) << 28;
+constexpr int kMaxSide = 65535;
+
+bool AbsurdSize(const QSize& size) {
+    return size.width() > kMaxSide || size.height() > kMaxSide ||
+           qint64(size.width()) * size.height() > kMaxPixels;
+}
+
+int Depth(QImage::Format format) {
+    return format == QImage::Format_Invalid ? 0 : QImage::toPixelFormat(format).bitsPerPixel();
+}
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+quint32 BigEndian32(const uchar* p) {
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+quint32 LittleEndian32(const uchar* p) {
+    return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
+}
+
+bool StartsWithPng(QFile& file, qint64 at) {
+    char head[8];
+    return file.seek(at) && file.read(head, 8) == 8 && std::memcmp(head, kPngSignature, 8) == 0;
+}
+
+// Checks the chunk lengths of the PNG stream in [begin, end) of file. The PNG decoder allocates a
+// chunk's declared length before it reads the chunk, so a few bytes claiming gigabytes would
+// cost that much memory: every chunk but the image data must lie inside the stream. (Image
+// data are read piecewise; a truncated stream is reported by the decoder.)
+bool PngChunksFit(QFile& file, qint64 begin, qint64 end) {
+    qint64 pos = begin + 8;
+    while (pos + 8 <= end) {
+        uchar head[8];
+        if (!file.seek(pos) || file.read(reinterpret_cast<char*>(head), 8) != 8)
+            return false;
+        const quint32 length = BigEndian32(head);
+        if (length > 0x7fffffffu)
+            return false;
+        const qint64 next = pos + 12 + qint64(length);
+        if (next > end)
+            return std::memcmp(head + 4, "IDAT", 4) == 0;
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+            return true;
+        pos = next;
+    }
+    return true;
+}
+
+// Which entries of an icon file may be decoded: those whose PNG data pass the chunk check.
+// Entries are numbered in directory order, as the reader's image numbers are.
+QList<bool> SafeIconEntries(QFile& file) {
+    const qint64 fileSize = file.size();
+    uchar header[6];
+    if (!file.seek(0) || file.read(reinterpret_cast<char*>(header), 6) != 6)
+        return {};
+    const int count = header[4] | header[5] << 8;
+    const QByteArray directory = file.read(qint64(count) * 16);
+    QList<bool> safe(count, false);
+    for (int i = 0; i < count && (i + 1) * 16 <= directory.size(); ++i) {
+        const auto* entry = reinterpret_cast<const uchar*>(directory.constData()) + i * 16;
+        const qint64 size = LittleEndian32(entry + 8);
+        const qint64 offset = LittleEndian32(entry + 12);
+        if (offset >= fileSize)
+            continue;
+        safe[i] = !StartsWithPng(file, offset) || PngChunksFit(file, offset, qMin(offset + size, fileSize));
+    }
+    return safe;
+}
+
+// Reads the current image of reader, or a null image when its declared size is absurd or the
+// decode fails.
+QImage ReadCurrent(QImageReader& reader) {
+    const QSize declared = reader.size();
+    if (declared.isValid() && AbsurdSize(declared))
+        return {};
+    QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0 || AbsurdSize(image.size()))
+        return {};
+    return image;
+}
+
+// The largest image among the entries marked safe: by area, then by colour depth; the first on
+// a tie.
+QImage LargestEntry(QImageReader& reader, const QList<bool>& safe) {
+    QImage best;
+    qint64 bestArea = -1;
+    int bestDepth = -1;
+    const int count = reader.imageCount();
+    for (int i = 0; i < count; ++i) {
+        if (i >= safe.size() || !safe[i] || !reader.jumpToImage(i))
+            continue;
+        // The entry's declared depth: the decoded format of every entry is the same 32 bits.
+        const int depth = Depth(reader.imageFormat());
+        QImage image = ReadCurrent(reader);
+        if (image.isNull())
+            continue;
+        const qint64 area = qint64(image.width()) * image.height();
+        if (area > bestArea || (area == bestArea && depth > bestDepth)) {
+            best = std::move(image);
+            bestArea = area;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+bool IsGray(QRgb colour) { return qRed(colour) == qGreen(colour) && qGreen(colour) == qBlue(colour); }
+
+bool GrayPalette(const QImage& image) {
+    const QList<QRgb> table = image.colorTable();
+    for (QRgb colour : table)
+        if (!IsGray(colour))
+            return false;
+    return !table.isEmpty();
+}
+
+uchar OnWhite(int colour, int alpha) { return uchar((colour * alpha + 255 * (255 - alpha) + 127) / 255); }
+
+// Lays transparent pixels on white and settles on the formats the JPEG writer takes whole:
+// Grayscale8 for gray sources, RGB32 for everything else. 32-bit images are changed in place.
+QImage Flatten(QImage image) {
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB32:
+        return image;
+    case QImage::Format_Grayscale16:
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        if (GrayPalette(image)) {
+            // A gray with any alpha lies on white as another gray.
+            QList<QRgb> table = image.colorTable();
+            for (QRgb& colour : table) {
+                const uchar g = OnWhite(qRed(colour), qAlpha(colour));
+                colour = qRgb(g, g, g);
+            }
+            image.setColorTable(table);
+            return image.convertToFormat(QImage::Format_Grayscale8);
+        }
+        break;
+    default:
+        break;
+    }
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            const int a = qAlpha(p);
+            if (premultiplied) {
+                const int cover = 255 - a;
+                line[x] = qRgb(qMin(255, qRed(p) + cover), qMin(255, qGreen(p) + cover),
+                               qMin(255, qBlue(p) + cover));
+            } else {
+                line[x] = qRgb(OnWhite(qRed(p), a), OnWhite(qGreen(p), a), OnWhite(qBlue(p), a));
+            }
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+}  // namespace
+
+QImage LoadPicture(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile())
+        errors::Raise(errors::FileNotFound);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        errors::Raise(errors::InvalidPicture);
+    if (StartsWithPng(file, 0) && !PngChunksFit(file, 0, file.size()))
+        errors::Raise(errors::InvalidPicture);
+    if (!file.seek(0))
+        errors::Raise(errors::InvalidPicture);
+
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    // Asked once, before any read: the reader works the format out from the bytes at the
+    // current position.
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        errors::Raise(errors::InvalidPicture);
+
+    // A GIF gives its first frame; an icon file its largest image.
+    QImage image;
+    if (format == "ico" || format == "cur") {
+        const qint64 position = file.pos();
+        const QList<bool> safe = SafeIconEntries(file);
+        if (!file.seek(position))
+            errors::Raise(errors::InvalidPicture);
+        image = LargestEntry(reader, safe);
+    } else {
+        image = ReadCurrent(reader);
+    }
+    if (image.isNull())
+        errors::Raise(errors::InvalidPicture);
+    const QImage flat = Flatten(std::move(image));
+    if (flat.isNull())
+        errors::Raise(errors::InvalidPicture);
+    return flat;
+}
+
+}  // namespace picture

@@ -1,0 +1,436 @@
+#include "platform/error_record.h"
+#include "platform/jpeg_writer.h"
+#include "platform/picture_loader.h"
+#include "support/test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QString Corpus(const QString& relative) { return testsupport::CorpusDir() + QLatin1Char('/') + relative; }
+
+#define REQUIRE_CORPUS()                                                                 \
+    do {                                                                                 \
+        if (testsupport::CorpusDir().isEmpty())                                          \
+            QSKIP("The image corpus (../shared/corpus) is not present on this machine"); \
+    } while (false)
+
+// The error number LoadPicture raises for path, or 0 when it gives a picture.
+int LoadError(const QString& path, QImage* picture = nullptr) {
+    try {
+        const QImage image = picture::LoadPicture(path);
+        if (picture)
+            *picture = image;
+        return 0;
+    } catch (const errors::ErrorRecord& error) {
+        return error.number;
+    }
+}
+
+bool Near(QRgb actual, QRgb expected, int tolerance) {
+    return qAbs(qRed(actual) - qRed(expected)) <= tolerance && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+           qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+QString Describe(QRgb colour) {
+    return QStringLiteral("(%1,%2,%3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+}
+
+int DistinctColours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// A 24-bit BMP header declaring width x height, followed by a few bytes of pixel data.
+QByteArray BmpHeader(qint32 width, qint32 height) {
+    QByteArray data(54, '\0');
+    auto put32 = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            data[at + i] = char(value >> (8 * i));
+    };
+    data[0] = 'B';
+    data[1] = 'M';
+    put32(2, 54 + 64);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    data[26] = 1;
+    data[28] = 24;
+    return data + QByteArray(64, '\x7f');
+}
+
+QByteArray Png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A PNG whose second chunk claims about 2 GB of text but holds a few bytes.
+QByteArray PngWithHugeChunk(const char* type) {
+    const QByteArray png = Png(4, 4);
+    const qsizetype afterHeader = 8 + 25;  // signature, IHDR chunk
+    return png.left(afterHeader) + QByteArray("\x7f\xf0\x00\x00", 4) + type + QByteArray("Title\0x", 7) +
+           png.mid(afterHeader);
+}
+
+// An icon file holding the given PNG images, each declared as size x size.
+QByteArray IconOf(const QList<QPair<int, QByteArray>>& entries) {
+    QByteArray header(6, '\0');
+    header[2] = 1;
+    header[4] = char(entries.size());
+    QByteArray directory;
+    QByteArray data;
+    const int dataStart = 6 + 16 * int(entries.size());
+    for (const auto& [size, bytes] : entries) {
+        QByteArray entry(16, '\0');
+        entry[0] = char(size);
+        entry[1] = char(size);
+        entry[4] = 1;
+        entry[6] = 32;
+        const quint32 length = quint32(bytes.size());
+        const quint32 offset = quint32(dataStart + data.size());
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = char(length >> (8 * i));
+            entry[12 + i] = char(offset >> (8 * i));
+        }
+        directory += entry;
+        data += bytes;
+    }
+    return header + directory + data;
+}
+
+long PeakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+class TestPictureLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bmpSuiteSizes_data();
+    void bmpSuiteSizes();
+    void bmpVariantsAgree_data();
+    void bmpVariantsAgree();
+    void bmpOrientationAndChannels();
+    void grayStaysGray_data();
+    void grayStaysGray();
+    void gifFirstFrame();
+    void iconLargestEntry_data();
+    void iconLargestEntry();
+    void transparentPixelsBecomeWhite_data();
+    void transparentPixelsBecomeWhite();
+    void malformedFilesNeverCrash_data();
+    void malformedFilesNeverCrash();
+    void notAFile_data();
+    void notAFile();
+    void contentDecides_data();
+    void contentDecides();
+    void absurdDeclaredSize();
+    void hostileChunkLengths_data();
+    void hostileChunkLengths();
+    void savesLoadedPicturesAsJpeg();
+};
+
+void TestPictureLoader::bmpSuiteSizes_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");  // as ImageMagick's identify reports it
+    const QSize common(127, 64);
+    for (const char* name : {"pal1", "pal1bg", "pal1wb", "pal4", "pal4rle", "pal8-0", "pal8", "pal8os2", "pal8rle",
+                             "pal8topdown", "pal8v4", "pal8v5", "rgb16-565", "rgb16-565pal", "rgb16", "rgb24",
+                             "rgb24pal", "rgb32", "rgb32bf"})
+        QTest::newRow(name) << QStringLiteral("%1.bmp").arg(QLatin1String(name)) << common;
+    QTest::newRow("pal8nonsquare") << QStringLiteral("pal8nonsquare.bmp") << QSize(127, 32);
+    QTest::newRow("pal8w124") << QStringLiteral("pal8w124.bmp") << QSize(124, 61);
+    QTest::newRow("pal8w125") << QStringLiteral("pal8w125.bmp") << QSize(125, 62);
+    QTest::newRow("pal8w126") << QStringLiteral("pal8w126.bmp") << QSize(126, 63);
+}
+
+void TestPictureLoader::bmpSuiteSizes() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QImage image;
+    QCOMPARE(LoadError(Corpus(QStringLiteral("bmp/bmpsuite/good/")) + file, &image), 0);
+    QCOMPARE(image.size(), size);
+    QVERIFY(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_Grayscale8);
+}
+
+void TestPictureLoader::bmpVariantsAgree_data() {
+    // Different encodings of one picture must load to the same pixels.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("top-down") << "pal8topdown.bmp" << "pal8.bmp";
+    QTest::newRow("rle8") << "pal8rle.bmp" << "pal8.bmp";
+    QTest::newRow("os2 header") << "pal8os2.bmp" << "pal8.bmp";
+    QTest::newRow("v5 header") << "pal8v5.bmp" << "pal8.bmp";
+    QTest::newRow("rle4") << "pal4rle.bmp" << "pal4.bmp";
+    QTest::newRow("32-bit") << "rgb32.bmp" << "rgb24.bmp";
+    QTest::newRow("32-bit bitfields") << "rgb32bf.bmp" << "rgb24.bmp";
+}
+
+void TestPictureLoader::bmpVariantsAgree() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QFETCH(QString, reference);
+    const QString folder = Corpus(QStringLiteral("bmp/bmpsuite/good/"));
+    QCOMPARE(picture::LoadPicture(folder + file), picture::LoadPicture(folder + reference));
+}
+
+void TestPictureLoader::bmpOrientationAndChannels() {
+    // A bottom-up 24-bit photo stored as BGR: colours as ImageMagick reads them.
+    REQUIRE_CORPUS();
+    const QImage image = picture::LoadPicture(Corpus(QStringLiteral("bmp/photo_24bit.bmp")));
+    QCOMPARE(image.size(), QSize(128, 128));
+    QCOMPARE(image.pixel(0, 0), qRgb(20, 21, 67));
+    QCOMPARE(image.pixel(127, 0), qRgb(78, 116, 189));
+    QCOMPARE(image.pixel(0, 127), qRgb(197, 160, 142));
+    QCOMPARE(image.pixel(64, 64), qRgb(173, 70, 55));
+}
+
+void TestPictureLoader::grayStaysGray_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("gray");
+    QTest::newRow("gray palette rle8") << "bmp/gradient_8bit-gray_rle8_256x10.bmp" << true;
+    QTest::newRow("black and white") << "bmp/bmpsuite/good/pal1.bmp" << true;
+    QTest::newRow("two colours") << "bmp/bmpsuite/good/pal1bg.bmp" << false;
+    QTest::newRow("colour palette") << "bmp/photo_8bit_rle8.bmp" << false;
+    QTest::newRow("24-bit") << "bmp/photo_24bit.bmp" << false;
+}
+
+void TestPictureLoader::grayStaysGray() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QFETCH(bool, gray);
+    const QImage image = picture::LoadPicture(Corpus(file));
+    QCOMPARE(image.format(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+}
+
+void TestPictureLoader::gifFirstFrame() {
+    // Pixels where the first frame differs from every later one (values from ImageMagick).
+    REQUIRE_CORPUS();
+    const QImage chi = picture::LoadPicture(Corpus(QStringLiteral("gif/animated_31f_transparent_looping.gif")));
+    QCOMPARE(chi.size(), QSize(320, 240));
+    QCOMPARE(chi.pixel(115, 159), qRgb(0xFE, 0xFF, 0xFC));
+    QCOMPARE(chi.pixel(200, 64), qRgb(0xFE, 0xFF, 0xFC));
+
+    const QImage dispose = picture::LoadPicture(Corpus(QStringLiteral("gif/animated_5f_dispose-background.gif")));
+    QCOMPARE(dispose.size(), QSize(100, 100));
+    QCOMPARE(dispose.pixel(6, 14), qRgb(0x87, 0xCE, 0xEB));
+    QCOMPARE(dispose.pixel(24, 18), qRgb(0x1E, 0x90, 0xFF));
+}
+
+void TestPictureLoader::iconLargestEntry_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("minColours");  // a low-depth entry of the same size has far fewer
+    QTest::newRow("23 entries, 256 px PNG") << "ico/23-entries_1-4-8-32bpp_png-compressed-256.ico" << QSize(256, 256)
+                                            << 257;
+    QTest::newRow("9 entries, 48 px at 4/8/32 bpp") << "ico/9-entries_4-8-32bpp_bmp-only.ico" << QSize(48, 48) << 100;
+    QTest::newRow("5 entries, 256 px first") << "ico/5-entries_png-256_plus-32bpp-bmp.ico" << QSize(256, 256) << 0;
+    QTest::newRow("3 entries, largest last") << "ico/3-entries_8bpp.ico" << QSize(48, 48) << 0;
+    QTest::newRow("bit count 0 in directory") << "ico/1-entry_4bpp_directory-bitcount-zero.ico" << QSize(32, 32) << 0;
+}
+
+void TestPictureLoader::iconLargestEntry() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(int, minColours);
+    const QImage image = picture::LoadPicture(Corpus(file));
+    QCOMPARE(image.size(), size);
+    const int colours = DistinctColours(image);
+    QVERIFY2(colours >= minColours, qPrintable(QStringLiteral("%1 colours").arg(colours)));
+}
+
+void TestPictureLoader::transparentPixelsBecomeWhite_data() {
+    // Expected colours: ImageMagick's image laid on white.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QRgb>("colour");
+    QTest::newRow("gif transparent index") << "gif/transparent_single-frame.gif" << QPoint(0, 0) << qRgb(255, 255, 255);
+    QTest::newRow("ico clear") << "ico/3-entries_32bpp-alpha.ico" << QPoint(10, 3) << qRgb(255, 255, 255);
+    QTest::newRow("ico 35% alpha") << "ico/3-entries_32bpp-alpha.ico" << QPoint(16, 0) << qRgb(193, 215, 234);
+    QTest::newRow("ico 63% alpha") << "ico/3-entries_32bpp-alpha.ico" << QPoint(17, 0) << qRgb(145, 183, 215);
+    QTest::newRow("ico opaque") << "ico/3-entries_32bpp-alpha.ico" << QPoint(24, 24) << qRgb(254, 231, 101);
+}
+
+void TestPictureLoader::transparentPixelsBecomeWhite() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QFETCH(QPoint, point);
+    QFETCH(QRgb, colour);
+    const QImage image = picture::LoadPicture(Corpus(file));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    const QRgb actual = image.pixel(point);
+    QVERIFY2(Near(actual, colour, 1), qPrintable(Describe(actual) + QStringLiteral(" instead of ") + Describe(colour)));
+}
+
+void TestPictureLoader::malformedFilesNeverCrash_data() {
+    QTest::addColumn<QString>("file");
+    if (testsupport::CorpusDir().isEmpty())
+        return;
+    for (const char* folder : {"bmp/bmpsuite/bad", "bmp/bmpsuite/questionable", "bmp/broken", "gif/broken", "ico/broken"}) {
+        QDirIterator files(Corpus(QLatin1String(folder)), QDir::Files);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QTest::newRow(qPrintable(QLatin1String(folder) + QLatin1Char('/') + files.fileName())) << path;
+        }
+    }
+}
+
+void TestPictureLoader::malformedFilesNeverCrash() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QImage image;
+    const int error = LoadError(file, &image);
+    if (error == 0) {
+        QVERIFY(!image.isNull());
+        QVERIFY(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_Grayscale8);
+    } else {
+        QCOMPARE(error, 481);
+    }
+}
+
+void TestPictureLoader::notAFile_data() {
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("no such file") << "missing.bmp";
+    QTest::newRow("no such folder") << "missing/picture.gif";
+    QTest::newRow("folder") << "folder.bmp";
+    QTest::newRow("fifo") << "fifo.bmp";  // would block a reader forever
+    QTest::newRow("empty path") << "";
+}
+
+void TestPictureLoader::notAFile() {
+    QFETCH(QString, relativePath);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.bmp"))).constData(), 0600), 0);
+    const QString path = relativePath.isEmpty() ? QString() : dir.filePath(relativePath);
+    QCOMPARE(LoadError(path), 53);
+}
+
+void TestPictureLoader::contentDecides_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QSize>("size");
+    QImage png(21, 13, QImage::Format_RGB32);
+    png.fill(qRgb(10, 200, 30));
+    QByteArray pngBytes;
+    {
+        QBuffer buffer(&pngBytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(png.save(&buffer, "PNG"));
+    }
+    QByteArray gifBytes;
+    if (!testsupport::CorpusDir().isEmpty()) {
+        QFile gif(Corpus(QStringLiteral("gif/interlaced_photo.gif")));
+        if (gif.open(QIODevice::ReadOnly))
+            gifBytes = gif.readAll();
+    }
+    QTest::newRow("text named .bmp") << QByteArray("This is not a picture.\n") << "notes.bmp" << 481 << QSize();
+    QTest::newRow("empty .bmp") << QByteArray() << "empty.bmp" << 481 << QSize();
+    QTest::newRow("png named .bmp") << pngBytes << "picture.bmp" << 0 << QSize(21, 13);
+    QTest::newRow("bmp header only") << BmpHeader(16, 16).left(20) << "short.bmp" << 481 << QSize();
+    if (!gifBytes.isEmpty())
+        QTest::newRow("gif named .ico") << gifBytes << "photo.ico" << 0 << QSize(159, 203);
+}
+
+void TestPictureLoader::contentDecides() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(WriteFile(path, content));
+    QImage image;
+    QCOMPARE(LoadError(path, &image), error);
+    if (error == 0)
+        QCOMPARE(image.size(), size);
+}
+
+void TestPictureLoader::absurdDeclaredSize() {
+    // Tiny files whose headers ask for gigabytes are refused rather than allocated.
+    QTemporaryDir dir;
+    const QList<QSize> sizes{{30000, 30000}, {70000, 10}, {10, 70000}, {65535, 65535}};
+    for (const QSize& size : sizes) {
+        const QString path = dir.filePath(QStringLiteral("big.bmp"));
+        QVERIFY(WriteFile(path, BmpHeader(size.width(), size.height())));
+        QCOMPARE(LoadError(path), 481);
+    }
+}
+
+void TestPictureLoader::hostileChunkLengths_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");  // invalid: error 481
+    QTest::newRow("png tEXt") << PngWithHugeChunk("tEXt") << "text.png" << QSize();
+    QTest::newRow("png iTXt") << PngWithHugeChunk("iTXt") << "itext.bmp" << QSize();
+    QTest::newRow("ico png entry") << IconOf({{4, PngWithHugeChunk("tEXt")}}) << "one.ico" << QSize();
+    QTest::newRow("ico good entry beside it")
+        << IconOf({{48, PngWithHugeChunk("tEXt")}, {16, Png(16, 16)}, {8, Png(8, 8)}}) << "two.ico" << QSize(16, 16);
+}
+
+void TestPictureLoader::hostileChunkLengths() {
+    // A few hundred bytes declaring a 2 GB chunk must not make the decoder take that much memory.
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(WriteFile(path, content));
+    QImage image;
+    QCOMPARE(LoadError(path, &image), size.isValid() ? 0 : 481);
+    if (size.isValid())
+        QCOMPARE(image.size(), size);
+    QVERIFY2(PeakResidentMb() < 512, qPrintable(QStringLiteral("peak %1 MB").arg(PeakResidentMb())));
+}
+
+void TestPictureLoader::savesLoadedPicturesAsJpeg() {
+    // Loaded pictures go through the JPEG writer; the results are kept for a look by eye.
+    REQUIRE_CORPUS();
+    const QString artefacts = testsupport::ArtefactsDir();
+    const QStringList files{"bmp/photo_24bit.bmp", "bmp/bmpsuite/good/pal8.bmp", "bmp/gradient_8bit-gray_rle8_256x10.bmp",
+                            "gif/transparent_single-frame.gif", "ico/3-entries_32bpp-alpha.ico"};
+    for (const QString& file : files) {
+        const QImage loaded = picture::LoadPicture(Corpus(file));
+        const QString out = artefacts + QStringLiteral("/loader_") + QFileInfo(file).completeBaseName() +
+                            QStringLiteral(".jpg");
+        jpeg::SavePictureAsJpeg(loaded, out, 92);
+        const QImage written(out);
+        QCOMPARE(written.size(), loaded.size());
+        QCOMPARE(written.format() == QImage::Format_Grayscale8, loaded.format() == QImage::Format_Grayscale8);
+        const double psnr = testsupport::Psnr(loaded, written);
+        QVERIFY2(psnr >= 32, qPrintable(file + QStringLiteral(": PSNR %1 dB").arg(psnr)));
+    }
+}
+
+QTEST_MAIN(TestPictureLoader)
+#include "test_picture_loader.moc"
