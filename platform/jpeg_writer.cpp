@@ -15,6 +15,9 @@
 namespace jpeg {
 namespace {
 
+// Largest picture (in pixels) written with optimised Huffman tables: 64 megapixels.
+constexpr qint64 kOptimiseLimitPixels = qint64(64) << 20;
+
 // How rows of the picture reach the encoder.
 enum class RowKind {
     Direct,          // the scan line is handed to the encoder as it is
@@ -187,7 +190,9 @@ int Encode(const PixelPlan& plan, QIODevice* device, int quality) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.dct_method = JDCT_ISLOW;
-    cinfo.optimize_coding = TRUE;
+    // Optimised Huffman tables keep every coefficient of the picture in memory; above
+    // kOptimiseLimitPixels the standard tables keep memory bounded.
+    cinfo.optimize_coding = qint64(plan.width) * plan.height <= kOptimiseLimitPixels ? TRUE : FALSE;
     cinfo.write_JFIF_header = TRUE;
     if (!plan.gray) {
         // 4:2:0 below quality 90, 4:4:4 from 90 on.
