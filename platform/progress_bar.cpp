@@ -3,7 +3,6 @@
 #include <QProgressBar>
 #include <QVariant>
 #include <algorithm>
-#include <QVariant>
 #include <cmath>
 
 namespace progress {
