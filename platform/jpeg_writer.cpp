@@ -3,6 +3,7 @@
 #include "platform/error_record.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QSaveFile>
 
 #include <csetjmp>
@@ -18,30 +19,16 @@ namespace {
 // Largest picture (in pixels) written with optimised Huffman tables: 64 megapixels.
 constexpr qint64 kOptimiseLimitPixels = qint64(64) << 20;
 
-// How rows of the picture reach the encoder.
-enum class RowKind {
-    Direct,          // the scan line is handed to the encoder as it is
-    Argb,            // QRgb, straight alpha: laid on white into RGB
-    ArgbPremul,      // QRgb, premultiplied alpha: laid on white into RGB
-    Rgba,            // R,G,B,A bytes, straight alpha
-    RgbaPremul,      // R,G,B,A bytes, premultiplied alpha
-    Indexed,         // one byte per pixel through a lookup table
-    Mono,            // one bit per pixel, most significant first, through a lookup table
-    MonoLsb,         // one bit per pixel, least significant first, through a lookup table
-};
-
-// Everything the encode needs, as plain data: the encode runs under setjmp/longjmp, so nothing
-// with a destructor may live in its frame.
+// The picture's rows as the encoder reads them, as plain data: the encode runs under
+// setjmp/longjmp, so nothing with a destructor may live in its frame.
 struct PixelPlan {
     const uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
     int width = 0;
     int height = 0;
-    RowKind kind = RowKind::Direct;
     J_COLOR_SPACE inputSpace = JCS_RGB;
     int inputComponents = 3;
-    bool gray = false;                // a one-component JPEG
-    uchar lut[256][3] = {};           // Indexed/Mono: colour of each index, already on white
+    bool gray = false;  // a one-component JPEG
 };
 
 constexpr int kOutputChunk = 64 * 1024;
@@ -59,9 +46,6 @@ struct Destination {
     JOCTET* buffer;
     bool writeFailed;
 };
-
-uchar OnWhite(int colour, int alpha) { return uchar((colour * alpha + 255 * (255 - alpha) + 127) / 255); }
-uchar PremulOnWhite(int colour, int alpha) { return uchar(qMin(255, colour + 255 - alpha)); }
 
 void ErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
@@ -101,62 +85,6 @@ void TermDestination(j_compress_ptr cinfo) {
     const qint64 left = kOutputChunk - qint64(dest->pub.free_in_buffer);
     if (left > 0 && dest->device->write(reinterpret_cast<const char*>(dest->buffer), left) != left)
         FailWrite(cinfo);
-}
-
-// Fills row (width * components bytes) from scan line y for the kinds that need a conversion.
-void ConvertRow(const PixelPlan& plan, int y, JSAMPLE* row) {
-    const uchar* line = plan.bits + qsizetype(y) * plan.bytesPerLine;
-    const int components = plan.gray ? 1 : 3;
-    auto putLut = [&](int x, int index) {
-        if (plan.gray)
-            row[x] = plan.lut[index][0];
-        else
-            std::memcpy(row + 3 * x, plan.lut[index], 3);
-    };
-    switch (plan.kind) {
-    case RowKind::Direct:
-        break;
-    case RowKind::Argb:
-    case RowKind::ArgbPremul: {
-        const auto* pixels = reinterpret_cast<const QRgb*>(line);
-        for (int x = 0; x < plan.width; ++x) {
-            const QRgb p = pixels[x];
-            const int a = qAlpha(p);
-            JSAMPLE* out = row + components * x;
-            if (plan.kind == RowKind::Argb) {
-                out[0] = OnWhite(qRed(p), a);
-                out[1] = OnWhite(qGreen(p), a);
-                out[2] = OnWhite(qBlue(p), a);
-            } else {
-                out[0] = PremulOnWhite(qRed(p), a);
-                out[1] = PremulOnWhite(qGreen(p), a);
-                out[2] = PremulOnWhite(qBlue(p), a);
-            }
-        }
-        break;
-    }
-    case RowKind::Rgba:
-    case RowKind::RgbaPremul:
-        for (int x = 0; x < plan.width; ++x) {
-            const uchar* p = line + 4 * x;
-            JSAMPLE* out = row + 3 * x;
-            for (int c = 0; c < 3; ++c)
-                out[c] = plan.kind == RowKind::Rgba ? OnWhite(p[c], p[3]) : PremulOnWhite(p[c], p[3]);
-        }
-        break;
-    case RowKind::Indexed:
-        for (int x = 0; x < plan.width; ++x)
-            putLut(x, line[x]);
-        break;
-    case RowKind::Mono:
-        for (int x = 0; x < plan.width; ++x)
-            putLut(x, (line[x >> 3] >> (7 - (x & 7))) & 1);
-        break;
-    case RowKind::MonoLsb:
-        for (int x = 0; x < plan.width; ++x)
-            putLut(x, (line[x >> 3] >> (x & 7)) & 1);
-        break;
-    }
 }
 
 // One encode from plan into device. Returns the writer status. Only plain data lives here.
@@ -202,20 +130,9 @@ int Encode(const PixelPlan& plan, QIODevice* device, int quality) {
     }
 
     jpeg_start_compress(&cinfo, TRUE);
-    JSAMPARRAY converted = nullptr;
-    if (plan.kind != RowKind::Direct)
-        converted = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               JDIMENSION(plan.width * (plan.gray ? 1 : 3)), 1);
     while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        JSAMPROW row;
-        if (converted) {
-            ConvertRow(plan, y, converted[0]);
-            row = converted[0];
-        } else {
-            // The encoder only reads its input rows.
-            row = const_cast<JSAMPROW>(plan.bits + qsizetype(y) * plan.bytesPerLine);
-        }
+        // The encoder only reads its input rows.
+        JSAMPROW row = const_cast<JSAMPROW>(plan.bits + qsizetype(cinfo.next_scanline) * plan.bytesPerLine);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -223,101 +140,53 @@ int Encode(const PixelPlan& plan, QIODevice* device, int quality) {
     return Ok;
 }
 
-bool IsGray(QRgb colour) { return qRed(colour) == qGreen(colour) && qGreen(colour) == qBlue(colour); }
-
-// Fills the lookup table of an indexed or one-bit picture; a palette of grays gives a gray JPEG.
-void PlanPalette(const QList<QRgb>& table, PixelPlan& plan) {
-    bool allGray = true;
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
-        const int a = qAlpha(c);
-        plan.lut[i][0] = OnWhite(qRed(c), a);
-        plan.lut[i][1] = OnWhite(qGreen(c), a);
-        plan.lut[i][2] = OnWhite(qBlue(c), a);
-        if (i < table.size() && !IsGray(c))
-            allGray = false;
-    }
-    plan.gray = allGray;
-    plan.inputSpace = allGray ? JCS_GRAYSCALE : JCS_RGB;
-    plan.inputComponents = allGray ? 1 : 3;
-}
-
-// Decides how the rows of picture reach the encoder. Formats the encoder cannot take directly
-// are converted once into storage, which must outlive the encode.
-PixelPlan Plan(const QImage& picture, QImage& storage) {
-    const QImage* image = &picture;
+// The picture in one of the layouts the encoder reads directly (RGB32, RGB888, Grayscale8);
+// any other is converted once. Transparent pixels are laid on white; a picture whose palette
+// is all gray, or a 16-bit gray one, gives a gray picture. Null when memory runs out.
+QImage EncoderReady(const QImage& picture) {
     switch (picture.format()) {
     case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_RGB888:
-    case QImage::Format_BGR888:
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
     case QImage::Format_Grayscale8:
+        return picture;  // shared, not copied
     case QImage::Format_Indexed8:
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
-        break;
     case QImage::Format_Grayscale16:
-        storage = picture.convertToFormat(QImage::Format_Grayscale8);
-        image = &storage;
+        if (!picture.hasAlphaChannel() && picture.isGrayscale())
+            return picture.convertToFormat(QImage::Format_Grayscale8);
         break;
     default:
-        storage = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                    : QImage::Format_RGB32);
-        image = &storage;
         break;
     }
+    if (!picture.hasAlphaChannel())
+        return picture.convertToFormat(QImage::Format_RGB32);
+    QImage onWhite(picture.size(), QImage::Format_RGB32);
+    if (onWhite.isNull())
+        return onWhite;
+    onWhite.fill(Qt::white);
+    QPainter painter(&onWhite);
+    painter.drawImage(0, 0, picture);
+    return onWhite;
+}
 
+PixelPlan Plan(const QImage& image) {
     PixelPlan plan;
-    plan.bits = image->constBits();
-    plan.bytesPerLine = image->bytesPerLine();
-    plan.width = image->width();
-    plan.height = image->height();
-    const bool bigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
-    switch (image->format()) {
+    plan.bits = image.constBits();
+    plan.bytesPerLine = image.bytesPerLine();
+    plan.width = image.width();
+    plan.height = image.height();
+    switch (image.format()) {
     case QImage::Format_RGB32:
-        plan.inputSpace = bigEndian ? JCS_EXT_XRGB : JCS_EXT_BGRX;
+        plan.inputSpace = QSysInfo::ByteOrder == QSysInfo::BigEndian ? JCS_EXT_XRGB : JCS_EXT_BGRX;
         plan.inputComponents = 4;
-        break;
-    case QImage::Format_ARGB32:
-        plan.kind = RowKind::Argb;
-        break;
-    case QImage::Format_ARGB32_Premultiplied:
-        plan.kind = RowKind::ArgbPremul;
-        break;
-    case QImage::Format_RGB888:
-        break;
-    case QImage::Format_BGR888:
-        plan.inputSpace = JCS_EXT_BGR;
-        break;
-    case QImage::Format_RGBX8888:
-        plan.inputSpace = JCS_EXT_RGBX;
-        plan.inputComponents = 4;
-        break;
-    case QImage::Format_RGBA8888:
-        plan.kind = RowKind::Rgba;
-        break;
-    case QImage::Format_RGBA8888_Premultiplied:
-        plan.kind = RowKind::RgbaPremul;
         break;
     case QImage::Format_Grayscale8:
         plan.gray = true;
         plan.inputSpace = JCS_GRAYSCALE;
         plan.inputComponents = 1;
         break;
-    case QImage::Format_Indexed8:
-        plan.kind = RowKind::Indexed;
-        PlanPalette(image->colorTable(), plan);
-        break;
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        plan.kind = image->format() == QImage::Format_Mono ? RowKind::Mono : RowKind::MonoLsb;
-        PlanPalette(image->colorTable(), plan);
-        break;
-    default:
+    default:  // RGB888
         break;
     }
     return plan;
@@ -329,10 +198,10 @@ int Save(const QImage& picture, const QString& filePath, quint8 quality) {
     if (quality > 100)
         return InvalidParameter;
 
-    QImage storage;
-    const PixelPlan plan = Plan(picture, storage);
-    if (!plan.bits)
+    const QImage ready = EncoderReady(picture);
+    if (ready.isNull())
         return OutOfMemory;
+    const PixelPlan plan = Plan(ready);
 
     // Written under a temporary name beside the target and renamed into place on success, so a
     // failed save leaves neither half a file nor a damaged older one.
