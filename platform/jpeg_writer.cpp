@@ -1,9 +1,9 @@
 #include "platform/jpeg_writer.h"
 
 #include "platform/error_record.h"
+#include "platform/on_white.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QSaveFile>
 
 #include <csetjmp>
@@ -140,34 +140,12 @@ int Encode(const PixelPlan& plan, QIODevice* device, int quality) {
     return Ok;
 }
 
-// The picture in one of the layouts the encoder reads directly (RGB32, RGB888, Grayscale8);
-// any other is converted once. Transparent pixels are laid on white; a picture whose palette
-// is all gray, or a 16-bit gray one, gives a gray picture. Null when memory runs out.
+// The picture in one of the layouts the encoder reads directly (RGB32, RGB888, Grayscale8),
+// laid on white; any other layout is converted once.
 QImage EncoderReady(const QImage& picture) {
-    switch (picture.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_RGB888:
-    case QImage::Format_Grayscale8:
+    if (picture.format() == QImage::Format_RGB888)
         return picture;  // shared, not copied
-    case QImage::Format_Indexed8:
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Grayscale16:
-        if (!picture.hasAlphaChannel() && picture.isGrayscale())
-            return picture.convertToFormat(QImage::Format_Grayscale8);
-        break;
-    default:
-        break;
-    }
-    if (!picture.hasAlphaChannel())
-        return picture.convertToFormat(QImage::Format_RGB32);
-    QImage onWhite(picture.size(), QImage::Format_RGB32);
-    if (onWhite.isNull())
-        return onWhite;
-    onWhite.fill(Qt::white);
-    QPainter painter(&onWhite);
-    painter.drawImage(0, 0, picture);
-    return onWhite;
+    return picture::FlattenOnWhite(picture);
 }
 
 PixelPlan Plan(const QImage& image) {
