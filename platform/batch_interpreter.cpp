@@ -1,6 +1,7 @@
 #include "platform/batch_interpreter.h"
 
 #include "platform/error_record.h"
+#include "platform/file_helpers.h"
 #include "platform/process_runner.h"
 
 #include <QCoreApplication>
@@ -24,15 +25,12 @@ std::optional<QString> AfterKeyword(const QString& line, QLatin1StringView keywo
     return rest;
 }
 
-// Deletes each named file. Folders and other non-files are left alone; a link is removed
-// itself, not what it points at.
+// Deletes each named file (a relative name is taken in the working folder). Folders are left
+// alone; a link is removed itself, not what it points at.
 void DeleteFiles(const QStringList& paths, const QString& workingFolder) {
     for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo info(QDir(workingFolder), path);
-        if (info.isSymLink() || (info.isFile() && !info.isDir()))
-            QFile::remove(info.absoluteFilePath());
+        if (!path.isEmpty())
+            files::DeleteFileSafe(QDir(workingFolder).absoluteFilePath(path));
     }
 }
 

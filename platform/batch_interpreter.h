@@ -3,7 +3,7 @@
 // the window's thread: no threads and no shell. A line is one of
 //   - empty, or "REM ..." (skipped); a leading "@" is ignored;
 //   - DEL "path" ...: deletes those files (never a folder; a missing file is no error; a
-//     relative path is taken in the working folder);
+//     relative path is taken in the working folder; "*" and "?" in the last part match names);
 //   - anything else: a program and its arguments, split like a Windows command line, run with
 //     the working folder as its current folder. The next line starts once it has ended. A
 //     program that cannot be started is skipped.
