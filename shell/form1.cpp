@@ -53,6 +53,14 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     Dialogs = dialogs::RealDialogs(this);
     BuildControls();
     ApplyLayout();
+    WireShellHandlers();
+    WireFileListHandlers();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (FilterFileListEvent(watched, event)) return true;
+    if (FilterShellEvent(watched, event)) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::BuildControls() {

@@ -67,7 +67,22 @@ public:
     // "Start Converting" (conversion/run_driver.cpp).
     void PushButton2_Click();
 
+    // Application shell (shell/): start-up, settings, output options, skin, pointer, Help.
+
+    // File list (filelist/): list behaviour, adding files, folder scan, sample files.
+
+protected:
+    // Events of the controls reach the window here and go to the handlers of their folder.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Connects the shell's handlers (shell/shell_wiring.cpp).
+    void WireShellHandlers();
+    bool FilterShellEvent(QObject* watched, QEvent* event);
+    // Connects the file list's handlers (filelist/list_wiring.cpp).
+    void WireFileListHandlers();
+    bool FilterFileListEvent(QObject* watched, QEvent* event);
+
     void BuildControls();
     void ApplyLayout();
 };
