@@ -69,6 +69,31 @@ public:
 
     // Application shell (shell/): start-up, settings, output options, skin, pointer, Help.
 
+    // The program's folder, where the skin, the hand pointer and the samples lie. The
+    // executable's folder unless a test points it elsewhere before Form_Load.
+    QString ProgramFolder;
+    // Uniform numbers in [0, 1) for the home-page draw; seeded from the time of day.
+    std::function<double()> RandomSource;
+    // The hand pointer from "HAND-M.CUR", null when none was loaded, and its hot spot.
+    QImage HandPointerImage;
+    QPoint HandPointerHotSpot;
+
+    // Start-up: runs before the window is first shown.
+    void Form_Load();
+    // Output options.
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+    void Slider1_Change();
+    void PushButton6_Click();
+    // Pointer rules: over a push button, and over the background, frames, options and text box.
+    void PushButton_MouseMove();
+    void Background_MouseMove();
+    // "Help".
+    void PushButton7_Click();
+    // Closing the window ends the program at once, also in the middle of a run.
+    void closeEvent(QCloseEvent* event) override;
+
     // File list (filelist/): list behaviour, adding files, folder scan, sample files.
 
 protected:

@@ -5,8 +5,9 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pictavor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pictavor"));
     Form1 form;
-    form.setWindowTitle(QStringLiteral("Pictavor"));
+    form.Form_Load();
     form.CenterOnScreen();
     form.show();
     return app.exec();

@@ -1,0 +1,91 @@
+// Start-up: runs once before the window is shown. Every step is guarded, so a failing step
+// shows the application error box and start-up goes on with the next one.
+
+#include "platform/error_record.h"
+#include "platform/file_helpers.h"
+#include "platform/guarded_handler.h"
+#include "shell/app_title.h"
+#include "shell/cursor_file.h"
+#include "shell/form1.h"
+#include "shell/form1_layout.h"
+#include "shell/home_page.h"
+#include "shell/output_options.h"
+#include "shell/settings_store.h"
+#include "shell/skin.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+namespace {
+
+inline constexpr char kLoadTag[] = "Jorvane2021/08/31.Form1.Form_Load";
+inline constexpr int kColumnWidthTwips = 7000;
+
+QString Read(const char* key, const QString& defaultValue) {
+    return settings::GetSetting(QString::fromLatin1(settings::kAppName),
+                                QString::fromLatin1(settings::kSection), QString::fromLatin1(key),
+                                defaultValue);
+}
+
+// Sets an option button's state. Selecting one deselects the others of its group, as a click
+// does; deselecting may leave the group with none selected, which a click never can.
+void SetSelected(QRadioButton* option, bool selected) {
+    if (selected || !option->isChecked()) {
+        option->setChecked(selected);
+        return;
+    }
+    const bool exclusive = option->autoExclusive();
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(exclusive);
+}
+
+}  // namespace
+
+void Form1::Form_Load() {
+    guard::GuardedHandler load(Dialogs, QString::fromLatin1(kLoadTag));
+
+    load.Do(100, [&] { setWindowTitle(QString::fromLatin1(apptitle::kProductTitle)); });
+    load.Do(100, [&] { setWindowIcon(QIcon(QStringLiteral(":/pictavor/pictavor.png"))); });
+    load.Do(100, [&] { AppTitle = apptitle::Shorten(QString::fromLatin1(apptitle::kProductTitle)); });
+
+    load.Do(102, [&] { skin::ApplySkin(this, ProgramFolder); });
+
+    const QString handPath = ProgramFolder + QStringLiteral("/HAND-M.CUR");
+    if (load.If(104, [&] { return files::FileExists(handPath); })) {
+        load.Do(106, [&] {
+            const pointer::CursorImage hand = pointer::LoadCursorFile(handPath);
+            HandPointerImage = hand.image;
+            HandPointerHotSpot = hand.hotSpot;
+        });
+    }
+
+    load.Do(108, [&] { homepage::MaybeOpenHomePage(Dialogs, RandomSource); });
+
+    load.Do(132, [&] {
+        ListView1->setColumnCount(1);
+        ListView1->setHeaderLabels({QStringLiteral("Image File(s)")});
+    });
+    load.Do(134, [&] { ListView1->setColumnWidth(0, layout::Pixels(kColumnWidthTwips)); });
+
+    load.Do(136, [&] { Text1->setText(Read("Text1", files::GetDesktopFolder())); });
+    load.Do(138, [&] { SetSelected(Option1, settings::ToBoolean(Read("Option1", QStringLiteral("1")))); });
+    load.Do(140, [&] { SetSelected(Option2, settings::ToBoolean(Read("Option2", QStringLiteral("0")))); });
+    if (load.If(142, [&] { return Option1->isChecked(); }))
+        load.Do(144, [&] { Frame2->setEnabled(true); });
+    else
+        load.Do(146, [&] { Frame2->setEnabled(false); });
+    load.Do(148, [&] {
+        const qint32 quality = settings::ToWholeNumber(Read("Slider1", QStringLiteral("85")));
+        if (quality < Slider1->minimum() || quality > Slider1->maximum())
+            errors::Raise(380, QStringLiteral("Invalid property value"));
+        Slider1->setValue(quality);
+    });
+    load.Do(150, [&] { Frame3->setTitle(options::QualityCaption(Slider1->value())); });
+}

@@ -1,0 +1,71 @@
+// Output options: the save mode, the output folder and the JPEG quality, each stored the moment
+// it changes.
+
+#include "shell/output_options.h"
+
+#include "platform/folder_picker.h"
+#include "platform/guarded_handler.h"
+#include "shell/form1.h"
+#include "shell/settings_store.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+
+namespace options {
+
+QString QualityCaption(int quality) {
+    return QStringLiteral("Output JPG image quality: ") + QString::number(quality) + u'%';
+}
+
+}  // namespace options
+
+namespace {
+
+inline constexpr char kBrowseTag[] = "Jorvane2021/08/31.Form1.PushButton6_Click";
+
+void Save(const QString& key, const QString& value) {
+    settings::SaveSetting(QString::fromLatin1(settings::kAppName),
+                          QString::fromLatin1(settings::kSection), key, value);
+}
+
+QString Read(const QString& key, const QString& defaultValue) {
+    return settings::GetSetting(QString::fromLatin1(settings::kAppName),
+                                QString::fromLatin1(settings::kSection), key, defaultValue);
+}
+
+}  // namespace
+
+void Form1::Option1_Click() {
+    Save(QStringLiteral("Option1"), settings::BooleanText(Option1->isChecked()));
+    Save(QStringLiteral("Option2"), settings::BooleanText(Option2->isChecked()));
+    Frame2->setEnabled(Option1->isChecked());
+}
+
+void Form1::Option2_Click() { Option1_Click(); }
+
+void Form1::Text1_Change() { Save(QStringLiteral("Text1"), Text1->text()); }
+
+void Form1::Slider1_Change() {
+    Frame3->setTitle(options::QualityCaption(Slider1->value()));
+    Save(QStringLiteral("Slider1"), QString::number(Slider1->value()));
+}
+
+void Form1::PushButton6_Click() {
+    guard::GuardedHandler browse(Dialogs, QString::fromLatin1(kBrowseTag));
+    QString remembered;
+    QString folder;
+    browse.Do(100, [&] { remembered = Read(QStringLiteral("LastFolderDot"), QString()); });
+    browse.Do(100, [&] {
+        folder = folders::BrowseForFolder(Dialogs, QStringLiteral("Please select folder:"), remembered);
+    });
+    if (browse.If(102, [&] { return folder.isEmpty(); }))
+        return;
+    browse.Do(104, [&] { Save(QStringLiteral("LastFolderDot"), folder); });
+    if (browse.If(104, [&] { return !folder.endsWith(u'/'); }))
+        browse.Do(106, [&] { Text1->setText(folder + u'/'); });
+    else
+        browse.Do(108, [&] { Text1->setText(folder); });
+}
