@@ -183,6 +183,21 @@ private slots:
         QCOMPARE(form.Frame3->title(), QStringLiteral("Output JPG image quality: 85%"));
     }
 
+    void helpBoxShowsTheFormatsUnderTheApplicationTitle() {
+        IsolatedSettings store;
+        ScriptedDialogs dialogs;
+        Form1 form;
+        testsupport::LoadForm(form, dialogs, programFolder.path());
+        form.PushButton7->click();
+        QCOMPARE(dialogs.shownBoxes.size(), 1);
+        const dialogs::MessageBoxRequest box = dialogs.shownBoxes.first();
+        QCOMPARE(box.text, QStringLiteral("This software supports PNG, BMP, TIF, TIFF, GIF, ICO, NEF and WMF image "
+                                          "file formats."));
+        QCOMPARE(box.title, form.AppTitle);
+        QCOMPARE(box.buttons, dialogs::Buttons::Ok);
+        QCOMPARE(box.icon, dialogs::Icon::None);
+    }
+
     void applicationTitle_data() {
         QTest::addColumn<QString>("product");
         QTest::addColumn<QString>("title");
