@@ -100,7 +100,6 @@ QHeaderView::section {
     color: #1f2328;
     background-color: #f1f3f5;
     border: none;
-    border-bottom: 1px solid #d3d7dc;
     padding: 3px 6px;
     font-weight: bold;
 }
