@@ -37,6 +37,8 @@ void SaveSetting(const QString& appName, const QString& section, const QString& 
     QSettings store = OpenStore(appName);
     store.setValue(Key(section, key), value);
     store.sync();
+    if (store.status() != QSettings::NoError)
+        qWarning("Settings could not be stored in %s", qUtf8Printable(store.fileName()));
 }
 
 QString StoreFileName(const QString& appName) { return OpenStore(appName).fileName(); }

@@ -17,8 +17,9 @@ inline constexpr char kSection[] = "Pictavor";
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue);
 
-// Creates or replaces the key's value and writes the store at once. Quiet: a store that cannot
-// be written leaves the value in memory for this run only.
+// Creates or replaces the key's value and writes the store at once. Quiet: when the store cannot
+// be written the value is not kept and a warning goes to the log; callers are change handlers
+// with no error box of their own.
 void SaveSetting(const QString& appName, const QString& section, const QString& key,
                  const QString& value);
 

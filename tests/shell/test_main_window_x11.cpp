@@ -3,7 +3,7 @@
 
 #include "platform/progress_bar.h"
 #include "shell/form1.h"
-#include "support/test_support.h"
+#include "support/shell_support.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,6 +22,7 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (run under xvfb-run)");
         testsupport::IsolatedTemp temp;
+        testsupport::IsolatedSettings store;  // the folder box stores what it is given
         QTemporaryDir work;
         testsupport::ScriptedDialogs dialogs;
         Form1 form;

@@ -6,7 +6,9 @@
 #include "support/shell_support.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
@@ -85,6 +87,22 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY2(text.contains("[Pictavor]\nOption1=False\n"), text.constData());
+    }
+
+    void storeThatCannotBeWrittenIsQuiet() {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings could not be stored")));
+        QTemporaryDir dir;
+        const QString blocked = dir.path() + QStringLiteral("/not-a-folder");
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));  // a file where the store's folder should be
+        file.close();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked);
+        settings::SaveSetting(kApp, kSection, QStringLiteral("Slider1"), QStringLiteral("70"));
+        // Nothing is kept: the program goes on with what its controls show, the next run with
+        // the defaults.
+        QVERIFY(!QFileInfo(settings::StoreFileName(kApp)).exists());
+        QCOMPARE(settings::GetSetting(kApp, kSection, QStringLiteral("Slider1"), QStringLiteral("85")),
+                 QStringLiteral("85"));
     }
 
     void booleanTexts_data() {
