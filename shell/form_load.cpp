@@ -68,6 +68,9 @@ void Form1::Form_Load() {
 
     load.Do(108, [&] { homepage::MaybeOpenHomePage(Dialogs, RandomSource); });
 
+    // Lines 110 to 130 belong to the sample-file record, which comes with the sample files.
+
+    // The list's one column (the window is built with it; this names and sizes it).
     load.Do(132, [&] {
         ListView1->setColumnCount(1);
         ListView1->setHeaderLabels({QStringLiteral("Image File(s)")});
