@@ -89,6 +89,17 @@ QTreeWidget {
     selection-background-color: #3a8dde;
     selection-color: #ffffff;
 }
+QTreeWidget::item {
+    padding: 1px 2px;
+}
+QTreeWidget::item:hover {
+    background-color: #eef5ff;
+}
+QTreeWidget::item:selected {
+    background-color: #3a8dde;
+    color: #ffffff;
+}
+
 QHeaderView {
     background-color: #f1f3f5;
     border: none;
