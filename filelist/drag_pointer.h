@@ -1,0 +1,17 @@
+#pragma once
+// The list's drag pointer: the cursor file "drag.ico" beside the program.
+
+#include <QCursor>
+#include <QString>
+
+namespace dragpointer {
+
+// "drag.ico" in the program's own folder.
+QString DefaultPath();
+
+// The pointer held in an icon or cursor file (.ico or .cur layout): a cursor file's hot spot
+// is kept, an icon's is its centre. When the file is missing or unreadable, the standard
+// drag-and-move pointer.
+QCursor Load(const QString& path);
+
+}  // namespace dragpointer
