@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <cstdlib>
@@ -89,7 +90,15 @@ bool IsSameOrInside(const QString& path, const QString& folder) {
 struct ScanContext {
     QStringList roots;                              // canonical paths of the starting folders
     std::set<std::pair<dev_t, ino_t>> linkTargets;  // folders already entered through a link
+    // What the deeper level found out about each of its entries, so that the level above,
+    // which tests the same folders once more before taking them, need not look again.
+    QHash<QString, FolderFacts> seen;
 };
+
+FolderFacts Facts(ScanContext& context, const QString& entry) {
+    const auto known = context.seen.constFind(entry);
+    return known != context.seen.constEnd() ? *known : LookAt(entry);
+}
 
 // A linked folder is entered only when its target lies outside the scanned tree (and does not
 // hold it) and has not been entered through another link before.
@@ -128,6 +137,7 @@ void ScanLevel(QStringList& folderList, bool recursive, const dialogs::DialogHos
         FolderFacts facts;
         if (!scan.If(102, [&] {
                 facts = LookAt(v);
+                context.seen.insert(v, facts);
                 return facts.isFolder && v.size() < kMaxPath;
             }))
             continue;
@@ -158,7 +168,7 @@ void ScanLevel(QStringList& folderList, bool recursive, const dialogs::DialogHos
     for (const QString& w : std::as_const(found)) {
         FolderFacts facts;
         if (!scan.If(116, [&] {
-                facts = LookAt(w);
+                facts = Facts(context, w);
                 return facts.isFolder;
             }))
             continue;
@@ -214,7 +224,9 @@ QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern) {
     for (const QString& n : names) {
         if (n.startsWith(u'~'))
             continue;
-        QString s = v + u'/' + n;
+        QString s;
+        s.reserve(v.size() + 1 + n.size());
+        s.append(v).append(u'/').append(n);
         // Only a name beginning with "." carries the hidden bit, so only such a name can have
         // the attribute word 34. A file that vanished meanwhile is simply not taken.
         if (n.startsWith(u'.')) {
