@@ -192,12 +192,15 @@ private slots:
         QCOMPARE(addfolder::AcceptedFiles(tree.root + u'/', pattern), paths);
     }
 
-    void acceptedFilesOfTheRoot() {
-        // The root entry "//" (the root chosen in the picker, with "/" added) gives single
-        // separators.
-        const QStringList rootFiles = addfolder::AcceptedFiles(QStringLiteral("//"), QStringLiteral("*.*"));
-        for (const QString& path : rootFiles)
-            QVERIFY2(path.startsWith(u'/') && !path.startsWith(QLatin1String("//")), qPrintable(path));
+    // An entry with a doubled separator (the root "/" chosen in the picker gives "//") lists
+    // paths with single separators.
+    void acceptedFilesWithDoubledSeparator() {
+        Tree tree;
+        tree.Files({"a.tif", "sub/b.tif"});
+        QCOMPARE(addfolder::AcceptedFiles(tree.root + QStringLiteral("//"), QStringLiteral("*.tif")),
+                 QStringList{tree("a.tif")});
+        QCOMPARE(addfolder::AcceptedFiles(tree.root + QStringLiteral("//sub//"), QStringLiteral("*.tif")),
+                 QStringList{tree("sub/b.tif")});
     }
 
     void acceptedFilesOfAMissingFolderRaise() {
