@@ -33,7 +33,12 @@ void RemoveSelectedItem(QTreeWidget* list) {
 
 }  // namespace
 
-void Form1::ListView1_MouseDown() { ListMouseDown = true; }
+void Form1::ListView1_MouseDown(const QPoint& position) {
+    ListMouseDown = true;
+    // A press beside the items starts no drag: the item of an earlier drag stays where it is.
+    if (!ListView1->itemAt(position))
+        DragItem = QPersistentModelIndex();
+}
 
 void Form1::ListView1_ItemClick(QTreeWidgetItem*) {
     ListView1->viewport()->setCursor(dragpointer::Load(dragpointer::DefaultPath()));

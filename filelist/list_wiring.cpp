@@ -63,7 +63,7 @@ bool Form1::FilterFileListEvent(QObject* watched, QEvent* event) {
 
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        ListView1_MouseDown();
+        ListView1_MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
         return false;  // the list selects the item and reports the item click itself
     case QEvent::MouseMove:
         ListView1_MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -72,7 +72,7 @@ bool Form1::FilterFileListEvent(QObject* watched, QEvent* event) {
         ListView1_MouseUp();
         return false;
     case QEvent::MouseButtonDblClick:
-        ListView1_MouseDown();
+        ListView1_MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
         ListView1_DblClick();
         return true;
     case QEvent::DragEnter:

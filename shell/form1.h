@@ -76,7 +76,7 @@ public:
     // Drag state of the list: a button is held down on it; the item whose text is being moved.
     bool ListMouseDown = false;
     QPersistentModelIndex DragItem;
-    void ListView1_MouseDown();
+    void ListView1_MouseDown(const QPoint& position);
     void ListView1_ItemClick(QTreeWidgetItem* item);
     void ListView1_MouseMove(const QPoint& position);
     void ListView1_MouseUp();

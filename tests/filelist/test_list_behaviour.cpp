@@ -78,6 +78,20 @@ private slots:
         QCOMPARE(Texts(*form), (QStringList{"1", "2", "3"}));
     }
 
+    // A press beside the items (below the last one) drags nothing, also after an earlier drag.
+    void pressBesideTheItemsDragsNothing() {
+        Fill({"1", "2", "3"});
+        Press(*form, 0);
+        Release(*form, RowCentre(*form, 0));
+        const QPoint below = RowCentre(*form, 2) + QPoint(0, 60);
+        QVERIFY(!form->ListView1->itemAt(below));
+        Mouse(*form, QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton);
+        MoveOver(*form, 2);
+        MoveOver(*form, 1);
+        Release(*form, RowCentre(*form, 1));
+        QCOMPARE(Texts(*form), (QStringList{"1", "2", "3"}));
+    }
+
     // Dragging down to the last row in view brings the next row into view.
     void dragScrollsNearTheBottom() {
         QStringList items;
