@@ -10,7 +10,7 @@
 #include "platform/guarded_handler.h"
 #include "shell/form1.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -73,13 +73,15 @@ void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
         QStringList folderList{folder + u'/'};
         addfolder::GetSubDirectories2016(folderList, true, Dialogs);
         QStringList texts;
+        QElapsedTimer sinceYield;
+        sinceYield.start();
         for (const QString& entry : std::as_const(folderList)) {
             try {
                 texts += addfolder::AcceptedFiles(entry, QStringLiteral("*.*"));
             } catch (const errors::ErrorRecord&) {
                 // the folder went away or became unreadable since the scan: its files are left out
             }
-            QCoreApplication::processEvents();
+            addfolder::YieldNowAndThen(sinceYield);
         }
         filelist::AppendItems(ListView1, texts);
     }

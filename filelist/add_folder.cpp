@@ -7,7 +7,7 @@
 #include "platform/guarded_handler.h"
 #include "shell/form1.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -48,13 +48,15 @@ void Form1::PushButton3_Click() {
     add.Do(114, [&] { folderList = QStringList{folder + u'/'}; });
     add.Do(116, [&] { addfolder::GetSubDirectories2016(folderList, true, Dialogs); });
 
-    // The items go in together once every folder has been listed; between folders the window
-    // stays live.
+    // The items go in together once every folder has been listed; meanwhile the window stays
+    // live.
     const QString pattern = QStringLiteral("*.") + answer;
     QStringList texts;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
     for (const QString& entry : std::as_const(folderList)) {
         add.Do(118, [&] { texts += addfolder::AcceptedFiles(entry, pattern); });
-        add.Do(120, [] { QCoreApplication::processEvents(); });
+        add.Do(120, [&] { addfolder::YieldNowAndThen(sinceYield); });
     }
     add.Do(122, [&] { filelist::AppendItems(ListView1, texts); });
     add.Do(124, [&] { SetDefaultPointer(); });

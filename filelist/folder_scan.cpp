@@ -28,6 +28,9 @@ inline constexpr int kHiddenSystemFolder = files::AttrDirectory | files::AttrSys
 inline constexpr int kHiddenSystemLink = kHiddenSystemFolder | files::AttrAlias;
 inline constexpr int kHiddenArchiveFile = files::AttrArchive | files::AttrHidden;
 
+// Longest run of a listing loop without yielding to the window.
+inline constexpr qint64 kYieldEveryMs = 10;
+
 void Yield() { QCoreApplication::processEvents(); }
 
 bool IsUnsafeCodePoint(char32_t c) { return c < 32 || (c >= 127 && c <= 159) || c == U'?'; }
@@ -211,6 +214,13 @@ void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialog
             context.roots.append(canonical);
     }
     ScanLevel(folderList, recursive, host, context);
+}
+
+void YieldNowAndThen(QElapsedTimer& sinceLastYield) {
+    if (sinceLastYield.elapsed() < kYieldEveryMs)
+        return;
+    Yield();
+    sinceLastYield.restart();
 }
 
 QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern) {

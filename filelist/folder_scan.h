@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -34,5 +35,9 @@ void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialog
 // (attribute word exactly 34), each path passed through CollapseBackslashes. Raises like
 // ListFilesByPattern when the folder cannot be searched.
 QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern);
+
+// For loops that list many folders: yields to the window's events once sinceLastYield has run
+// for a few milliseconds, and restarts it.
+void YieldNowAndThen(QElapsedTimer& sinceLastYield);
 
 }  // namespace addfolder
