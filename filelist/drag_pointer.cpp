@@ -44,9 +44,10 @@ QCursor Load(const QString& path) {
         data.size() < kHeaderSize + count * kEntrySize)
         return fallback;
 
-    // A cursor file keeps its hot spot where an icon keeps planes and bit count. The image
-    // reader knows the icon layout only, so it reads a copy relabelled as an icon.
-    QPoint hotSpot(-1, -1);
+    // A cursor file keeps its hot spot where an icon keeps planes and bit count; an icon
+    // points with its top left corner. The image reader knows the icon layout only, so it
+    // reads a copy relabelled as an icon.
+    QPoint hotSpot(0, 0);
     if (type == kCursorType) {
         hotSpot = QPoint(Word(data, kHeaderSize + 4), Word(data, kHeaderSize + 6));
         SetWord(data, 2, kIconType);
@@ -62,8 +63,8 @@ QCursor Load(const QString& path) {
     const QImage image = reader.read();  // the first image of the file
     if (image.isNull())
         return fallback;
-    if (hotSpot.x() < 0 || hotSpot.x() >= image.width() || hotSpot.y() >= image.height())
-        hotSpot = QPoint(image.width() / 2, image.height() / 2);
+    if (hotSpot.x() >= image.width() || hotSpot.y() >= image.height())
+        hotSpot = QPoint(0, 0);
     return QCursor(QPixmap::fromImage(image), hotSpot.x(), hotSpot.y());
 }
 

@@ -10,7 +10,8 @@ namespace dragpointer {
 QString DefaultPath();
 
 // The pointer held in an icon or cursor file (.ico or .cur layout): a cursor file's hot spot
-// is kept, an icon's is its centre. When the file is missing or unreadable, the standard
+// is kept (a hot spot outside the image becomes the top left corner), an icon points with its
+// top left corner. When the file is missing or unreadable, the standard
 // drag-and-move pointer.
 QCursor Load(const QString& path);
 

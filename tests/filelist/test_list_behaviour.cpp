@@ -189,13 +189,14 @@ private slots:
         QCOMPARE(Texts(*form), (QStringList{"2", "3", "4"}));
     }
 
-    // Without "drag.ico" beside the program the list shows the standard drag pointer while an
-    // item is held, and the arrow after release.
-    void dragPointerWithoutFile() {
-        QVERIFY(!QFile::exists(dragpointer::DefaultPath()));
+    // While an item is held the list shows the drag pointer: the one from "drag.ico" beside the
+    // program, or the standard drag pointer without that file. Release brings the arrow back.
+    void dragPointerWhileHeld() {
+        const Qt::CursorShape expected =
+            QFile::exists(dragpointer::DefaultPath()) ? Qt::BitmapCursor : Qt::DragMoveCursor;
         Fill({"1", "2"});
         Press(*form, 0);
-        QCOMPARE(Viewport(*form)->cursor().shape(), Qt::DragMoveCursor);
+        QCOMPARE(Viewport(*form)->cursor().shape(), expected);
         Release(*form, RowCentre(*form, 0));
         QCOMPARE(Viewport(*form)->cursor().shape(), Qt::ArrowCursor);
     }
@@ -204,7 +205,8 @@ private slots:
         QTest::addColumn<int>("type");  // 1 icon, 2 cursor, 0 not an icon file at all
         QTest::addColumn<QPoint>("hotSpot");
         QTest::newRow("cursor file keeps its hot spot") << 2 << QPoint(3, 5);
-        QTest::newRow("icon file: centre") << 1 << QPoint(16, 16);
+        QTest::newRow("icon file: top left corner") << 1 << QPoint(0, 0);
+        QTest::newRow("cursor file, hot spot outside") << 2 << QPoint(40, 3);
     }
     void dragPointerFile() {
         QFETCH(int, type);
@@ -232,7 +234,8 @@ private slots:
         const QCursor cursor = dragpointer::Load(path);
         QCOMPARE(cursor.shape(), Qt::BitmapCursor);
         QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
-        QCOMPARE(cursor.hotSpot(), hotSpot);
+        const bool inside = QRect(0, 0, 32, 32).contains(hotSpot);
+        QCOMPARE(cursor.hotSpot(), inside ? hotSpot : QPoint(0, 0));
     }
 
     void dragPointerUnreadableFile() {
