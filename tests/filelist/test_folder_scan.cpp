@@ -118,6 +118,8 @@ private slots:
     // Unreadable folders side by side are dropped with their files; their siblings are scanned.
     void unreadableFolders() {
         Tree tree;
+        if (!treefixture::ReachableUnprivileged(tree.root))
+            QSKIP("the temporary folder cannot be reached without privileges");
         tree.Folder("a/inside");
         tree.Folder("b/inside");
         tree.Folder("c/inside");
@@ -137,6 +139,8 @@ private slots:
 
     void unreadableStartingFolderIsDropped() {
         Tree tree;
+        if (!treefixture::ReachableUnprivileged(tree.root))
+            QSKIP("the temporary folder cannot be reached without privileges");
         tree.Folder("locked/inside");
         tree.Chmod("locked", 0);
         QStringList scanned;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,16 @@ struct Unprivileged {
             ::setfsuid(0);
     }
 };
+
+// True when an ordinary user can list the folder (the tests' temporary folder may lie below one
+// that only its owner may enter).
+inline bool ReachableUnprivileged(const QString& folder) {
+    Unprivileged asUser;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir)
+        ::closedir(dir);
+    return dir != nullptr;
+}
 
 // Settings go to a private folder for the whole test run.
 inline void IsolateSettings(const QString& folder) {
