@@ -5,17 +5,20 @@
 #include "platform/dialogs.h"
 
 #include <QImage>
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -95,6 +98,25 @@ public:
     void closeEvent(QCloseEvent* event) override;
 
     // File list (filelist/): list behaviour, adding files, folder scan, sample files.
+    // Drag state of the list: a button is held down on it; the item whose text is being moved.
+    bool ListMouseDown = false;
+    QPersistentModelIndex DragItem;
+    void ListView1_MouseDown(const QPoint& position);
+    void ListView1_ItemClick(QTreeWidgetItem* item);
+    void ListView1_MouseMove(const QPoint& position);
+    void ListView1_MouseUp();
+    void ListView1_DblClick();
+    void ListView1_KeyDown(int keyCode);
+    // "Clear List".
+    void PushButton4_Click();
+    // "Add Image File(s)".
+    void PushButton1_Click();
+    // True when the dragged data is a list of local files (and so may be dropped).
+    bool ListView1_OLEDragOver(const QMimeData* data) const;
+    // Appends the dropped files, and the files of the dropped folders.
+    void ListView1_OLEDragDrop(const QStringList& paths);
+    // "Add All Image File(s) In Folder".
+    void PushButton3_Click();
 
 protected:
     // Events of the controls reach the window here and go to the handlers of their folder.

@@ -1,0 +1,88 @@
+// Filling the list through the file dialog ("Add Image File(s)") and by dropping files or
+// folders on it.
+
+#include "filelist/dialog_result.h"
+#include "filelist/drop_data.h"
+#include "filelist/folder_scan.h"
+#include "filelist/list_items.h"
+#include "platform/error_record.h"
+#include "platform/file_helpers.h"
+#include "platform/guarded_handler.h"
+#include "shell/form1.h"
+
+#include <QElapsedTimer>
+#include <QTreeWidget>
+
+namespace {
+
+inline constexpr char kAddFilesTag[] = "Jorvane2021/08/31.Form1.PushButton1_Click";
+inline constexpr char kDialogTitle[] = "Add File(s) - Hold Ctrl or Shift to select multiple files";
+inline constexpr char kDialogFilter[] =
+    "All Pictures (*.bmp;*.gif;*.ico;*.wmf;*.png;*.tif;*.tiff;*.nef)|"
+    "*.bmp;*.gif;*.ico;*.wmf;*.png;*.tif;*.tiff;*.nef|";
+inline constexpr char kTooManyFiles[] =
+    "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
+
+}  // namespace
+
+void Form1::PushButton1_Click() {
+    guard::GuardedHandler add(Dialogs, QString::fromLatin1(kAddFilesTag));
+
+    dialogs::OpenFilesRequest request;
+    add.Do(100, [&] {
+        request.initialName = QString();
+        request.title = QString::fromLatin1(kDialogTitle);
+        request.filter = QString::fromLatin1(kDialogFilter);
+    });
+    bool tooMany = false;
+    QString result;
+    add.Do(102, [&] {
+        const QStringList chosen = Dialogs.openFiles(request);
+        // A selection whose answer does not fit the dialog's buffer gives no answer at all.
+        if (!filelist::FitsDialogBuffer(chosen)) {
+            dialogs::MsgBox(Dialogs, QString::fromLatin1(kTooManyFiles), AppTitle);
+            tooMany = true;
+            return;
+        }
+        result = filelist::DialogResultText(chosen);
+    });
+    if (tooMany)
+        return;
+    if (add.If(104, [&] { return result.isEmpty(); }))
+        return;
+    QStringList paths;
+    add.Do(106, [&] { paths = filelist::PathsFromDialogResult(result); });
+    for (const QString& path : std::as_const(paths))
+        add.Do(108, [&] { filelist::AppendItem(ListView1, path); });
+}
+
+bool Form1::ListView1_OLEDragOver(const QMimeData* data) const {
+    return !filelist::DroppedPaths(data).isEmpty();
+}
+
+void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+    for (const QString& dropped : paths) {
+        if (!files::IsFolder(dropped)) {
+            filelist::AppendItem(ListView1, dropped);
+            continue;
+        }
+        // Each dropped folder is scanned with a list of its own.
+        QString folder = dropped;
+        while (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        QStringList folderList{folder + u'/'};
+        addfolder::GetSubDirectories2016(folderList, true, Dialogs);
+        QStringList texts;
+        QElapsedTimer sinceYield;
+        sinceYield.start();
+        for (const QString& entry : std::as_const(folderList)) {
+            try {
+                texts += addfolder::AcceptedFiles(entry, QStringLiteral("*.*"));
+            } catch (const errors::ErrorRecord&) {
+                // the folder went away or became unreadable since the scan: its files are left out
+            }
+            addfolder::YieldNowAndThen(sinceYield);
+        }
+        filelist::AppendItems(ListView1, texts);
+    }
+}

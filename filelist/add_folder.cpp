@@ -1,0 +1,63 @@
+// "Add All Image File(s) In Folder": every file of one extension in a folder and all of its
+// subfolders.
+
+#include "filelist/folder_scan.h"
+#include "filelist/list_items.h"
+#include "filelist/list_settings.h"
+#include "platform/guarded_handler.h"
+#include "shell/form1.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+inline constexpr char kAddFolderTag[] = "Jorvane2021/08/31.Form1.PushButton3_Click";
+inline constexpr char kExtensionPrompt[] =
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)";
+inline constexpr char kFolderPrompt[] = "Please select folder:";
+inline constexpr char kDefaultExtension[] = "tif";
+
+}  // namespace
+
+void Form1::PushButton3_Click() {
+    guard::GuardedHandler add(Dialogs, QString::fromLatin1(kAddFolderTag));
+
+    QString answer;
+    add.Do(100, [&] {
+        answer = Dialogs.inputBox(dialogs::InputBoxRequest{
+            QString::fromLatin1(kExtensionPrompt), AppTitle,
+            listsettings::Read(QString::fromLatin1(listsettings::kExtensionKey),
+                               QString::fromLatin1(kDefaultExtension))});
+    });
+    if (add.If(102, [&] { return answer.isEmpty(); }))
+        return;
+    add.Do(104, [&] { listsettings::Write(QString::fromLatin1(listsettings::kExtensionKey), answer); });
+
+    QString folder;
+    add.Do(106, [&] {
+        folder = Dialogs.browseForFolder(
+            QString::fromLatin1(kFolderPrompt),
+            listsettings::Read(QString::fromLatin1(listsettings::kLastFolderKey), QString()));
+    });
+    if (add.If(108, [&] { return folder.isEmpty(); }))
+        return;
+    add.Do(110, [&] { listsettings::Write(QString::fromLatin1(listsettings::kLastFolderKey), folder); });
+
+    add.Do(112, [&] { SetHourglass(); });
+    QStringList folderList;
+    add.Do(114, [&] { folderList = QStringList{folder + u'/'}; });
+    add.Do(116, [&] { addfolder::GetSubDirectories2016(folderList, true, Dialogs); });
+
+    // The items go in together once every folder has been listed; meanwhile the window stays
+    // live.
+    const QString pattern = QStringLiteral("*.") + answer;
+    QStringList texts;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    for (const QString& entry : std::as_const(folderList)) {
+        add.Do(118, [&] { texts += addfolder::AcceptedFiles(entry, pattern); });
+        add.Do(120, [&] { addfolder::YieldNowAndThen(sinceYield); });
+    }
+    add.Do(122, [&] { filelist::AppendItems(ListView1, texts); });
+    add.Do(124, [&] { SetDefaultPointer(); });
+}

@@ -1,0 +1,185 @@
+#include "filelist/dialog_result.h"
+#include "filelist/list_events.h"
+#include "filelist/tree_fixture.h"
+#include "shell/form1.h"
+#include "support/test_support.h"
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+
+using namespace listevents;
+using treefixture::Tree;
+
+namespace {
+
+QMimeData* FileDrag(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+}  // namespace
+
+class TestAddFiles : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedDialogs dialogs;
+    QList<dialogs::OpenFilesRequest> fileDialogs;
+    std::unique_ptr<Form1> form;
+
+private slots:
+    void init() {
+        dialogs = testsupport::ScriptedDialogs();
+        fileDialogs.clear();
+        form = std::make_unique<Form1>();
+        form->Dialogs = dialogs.Host();
+        const auto scripted = form->Dialogs.openFiles;
+        form->Dialogs.openFiles = [this, scripted](const dialogs::OpenFilesRequest& request) {
+            fileDialogs.append(request);
+            return scripted(request);
+        };
+    }
+    void cleanup() { form.reset(); }
+
+    void fileDialog_data() {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("cancel") << QStringList{} << QStringList{};
+        QTest::newRow("one file, unchanged") << QStringList{"/data//My Pictures/a b.png"}
+                                             << QStringList{"/data//My Pictures/a b.png"};
+        QTest::newRow("a name typed, any type") << QStringList{"/home/u/photo.jpeg"} << QStringList{"/home/u/photo.jpeg"};
+        QTest::newRow("three in the root") << QStringList{"/a.png", "/b.png", "/c.png"}
+                                           << QStringList{"/a.png", "/b.png", "/c.png"};
+        QTest::newRow("several, cleaned up") << QStringList{"/p//q/b.tif", "/p//q/a.tif"}
+                                             << QStringList{"/p/q/b.tif", "/p/q/a.tif"};
+        QTest::newRow("several folders") << QStringList{"/x/a.png", "/y/z/b.png"} << QStringList{"/x/a.png", "/y/z/b.png"};
+        QTest::newRow("the same file twice") << QStringList{"/x/a.png", "/x/a.png"} << QStringList{"/x/a.png", "/x/a.png"};
+    }
+    void fileDialog() {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, expected);
+        dialogs.openFilesAnswers << chosen;
+        form->PushButton1->click();
+        QCOMPARE(Texts(*form), expected);
+        QVERIFY(dialogs.shownBoxes.isEmpty());
+
+        QCOMPARE(fileDialogs.size(), 1);
+        QCOMPARE(fileDialogs[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
+        QCOMPARE(fileDialogs[0].filter,
+                 QStringLiteral("All Pictures (*.bmp;*.gif;*.ico;*.wmf;*.png;*.tif;*.tiff;*.nef)|"
+                                "*.bmp;*.gif;*.ico;*.wmf;*.png;*.tif;*.tiff;*.nef|"));
+        QCOMPARE(fileDialogs[0].initialName, QString());
+    }
+
+    void addsAfterWhatIsThere() {
+        dialogs.openFilesAnswers << QStringList{"/x/a.png"} << QStringList{"/x/a.png", "/x/b.png"};
+        form->PushButton1->click();
+        form->PushButton1->click();
+        QCOMPARE(Texts(*form), (QStringList{"/x/a.png", "/x/a.png", "/x/b.png"}));
+    }
+
+    void tooManyFiles_data() {
+        QTest::addColumn<int>("folderLength");
+        QTest::addColumn<bool>("added");
+        // 900 names of 29 characters, each after a NUL, and two NULs at the end: a folder of
+        // 2998 characters fills the 30000 characters exactly.
+        QTest::newRow("fills the buffer") << 2998 << true;
+        QTest::newRow("one character over") << 2999 << false;
+    }
+    void tooManyFiles() {
+        QFETCH(int, folderLength);
+        QFETCH(bool, added);
+        const QString folder = u'/' + QString(folderLength - 1, u'd');
+        QStringList chosen;
+        for (int i = 0; i < 900; ++i)
+            chosen << folder + QStringLiteral("/photo_%1_of_the_holiday.tif").arg(i, 4, 10, QLatin1Char('0'));
+        QCOMPARE(filelist::DialogResultText(chosen).size(), folderLength + 900 * 30);
+        dialogs.openFilesAnswers << chosen;
+        form->PushButton1->click();
+
+        if (added) {
+            QCOMPARE(Texts(*form), chosen);
+            QVERIFY(dialogs.shownBoxes.isEmpty());
+            return;
+        }
+        QCOMPARE(form->ListView1->topLevelItemCount(), 0);
+        QCOMPARE(dialogs.shownBoxes.size(), 1);
+        const dialogs::MessageBoxRequest& box = dialogs.shownBoxes.first();
+        QCOMPARE(box.text, QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
+        QCOMPARE(box.title, form->AppTitle);
+        QCOMPARE(box.buttons, dialogs::Buttons::Ok);
+        QCOMPARE(box.icon, dialogs::Icon::None);
+    }
+
+    // Dropped files go in as they are, whatever their type, existing or not, as often as dropped.
+    void dropFiles() {
+        Tree tree;
+        tree.Files({"notes.txt", "~$draft.tif", ".hidden.tif"});
+        const QStringList paths{tree("notes.txt"), tree("~$draft.tif"), tree(".hidden.tif"),
+                                tree("notes.txt"), tree("vanished.png")};
+        const std::unique_ptr<QMimeData> data(FileDrag(paths));
+        QVERIFY(Drop(*form, *data));
+        QCOMPARE(Texts(*form), paths);
+    }
+
+    // A dropped folder brings its own files (without "~" names and hidden files) before those of
+    // its subfolders; two folders are each taken once, in the order dropped.
+    void dropFolders() {
+        Tree tree;
+        tree.Files({"A/~$temp.tif", "A/.a.tif", "A/b.tif", "A/notes.txt", "A/sub/d.png", "B/e.nef"});
+        tree.Link(tree("A/b.tif"), "A/.c.tif");  // hidden, but a link: not the bare hidden file
+        tree.Folder("A/empty/deeper");
+        tree.File("single.bmp");
+        const std::unique_ptr<QMimeData> data(FileDrag({tree("single.bmp"), tree("A"), tree("B") + u'/'}));
+        QVERIFY(Drop(*form, *data));
+        QCOMPARE(Texts(*form), (QStringList{tree("single.bmp"), tree("A/.c.tif"), tree("A/b.tif"),
+                                            tree("A/notes.txt"), tree("A/sub/d.png"), tree("B/e.nef")}));
+        QVERIFY(dialogs.shownBoxes.isEmpty());
+    }
+
+    void dropEmptyTree() {
+        Tree tree;
+        tree.Folder("nothing/here/either");
+        const std::unique_ptr<QMimeData> data(FileDrag({tree("nothing")}));
+        QVERIFY(Drop(*form, *data));
+        QCOMPARE(form->ListView1->topLevelItemCount(), 0);
+        QVERIFY(dialogs.shownBoxes.isEmpty());
+    }
+
+    // Anything that is not a list of local files is refused and adds nothing.
+    void dropRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("web address") << "web";
+        QTest::newRow("web address among files") << "mixed";
+    }
+    void dropRefused() {
+        QFETCH(QString, kind);
+        QMimeData data;
+        if (kind == QLatin1String("text"))
+            data.setText(QStringLiteral("/etc/hostname"));
+        else if (kind == QLatin1String("web"))
+            data.setUrls({QUrl(QStringLiteral("https://example.org/a.png"))});
+        else
+            data.setUrls({QUrl::fromLocalFile(QStringLiteral("/etc/hostname")),
+                          QUrl(QStringLiteral("https://example.org/a.png"))});
+        QVERIFY(!form->ListView1_OLEDragOver(&data));
+        QVERIFY(!Drop(*form, data));
+
+        // Released anyway: the drop is still not taken.
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(*form), &drop);
+        QCoreApplication::processEvents();
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(form->ListView1->topLevelItemCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestAddFiles)
+#include "test_add_files.moc"
