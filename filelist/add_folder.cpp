@@ -3,9 +3,10 @@
 
 #include "filelist/folder_scan.h"
 #include "filelist/list_items.h"
-#include "filelist/list_settings.h"
+#include "platform/folder_picker.h"
 #include "platform/guarded_handler.h"
 #include "shell/form1.h"
+#include "shell/settings_store.h"
 
 #include <QElapsedTimer>
 
@@ -17,6 +18,16 @@ inline constexpr char kExtensionPrompt[] =
 inline constexpr char kFolderPrompt[] = "Please select folder:";
 inline constexpr char kDefaultExtension[] = "tif";
 
+QString Stored(const char* key, const QString& defaultValue) {
+    return settings::GetSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
+                                QString::fromLatin1(key), defaultValue);
+}
+
+void Store(const char* key, const QString& value) {
+    settings::SaveSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
+                          QString::fromLatin1(key), value);
+}
+
 }  // namespace
 
 void Form1::PushButton3_Click() {
@@ -26,22 +37,19 @@ void Form1::PushButton3_Click() {
     add.Do(100, [&] {
         answer = Dialogs.inputBox(dialogs::InputBoxRequest{
             QString::fromLatin1(kExtensionPrompt), AppTitle,
-            listsettings::Read(QString::fromLatin1(listsettings::kExtensionKey),
-                               QString::fromLatin1(kDefaultExtension))});
+            Stored("Extension", QString::fromLatin1(kDefaultExtension))});
     });
     if (add.If(102, [&] { return answer.isEmpty(); }))
         return;
-    add.Do(104, [&] { listsettings::Write(QString::fromLatin1(listsettings::kExtensionKey), answer); });
+    add.Do(104, [&] { Store("Extension", answer); });
 
     QString folder;
     add.Do(106, [&] {
-        folder = Dialogs.browseForFolder(
-            QString::fromLatin1(kFolderPrompt),
-            listsettings::Read(QString::fromLatin1(listsettings::kLastFolderKey), QString()));
+        folder = folders::BrowseForFolder(Dialogs, QString::fromLatin1(kFolderPrompt), Stored("LastFolder", QString()));
     });
     if (add.If(108, [&] { return folder.isEmpty(); }))
         return;
-    add.Do(110, [&] { listsettings::Write(QString::fromLatin1(listsettings::kLastFolderKey), folder); });
+    add.Do(110, [&] { Store("LastFolder", folder); });
 
     add.Do(112, [&] { SetHourglass(); });
     QStringList folderList;

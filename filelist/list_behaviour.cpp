@@ -41,7 +41,7 @@ void Form1::ListView1_MouseDown(const QPoint& position) {
 }
 
 void Form1::ListView1_ItemClick(QTreeWidgetItem*) {
-    ListView1->viewport()->setCursor(dragpointer::Load(dragpointer::DefaultPath()));
+    ListView1->viewport()->setCursor(dragpointer::Load(ProgramFolder + QStringLiteral("/drag.ico")));
     QTreeWidgetItem* selected = SelectedItem(ListView1);
     DragItem = selected ? QPersistentModelIndex(ListView1->model()->index(
                               ListView1->indexOfTopLevelItem(selected), 0))

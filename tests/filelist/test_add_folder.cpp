@@ -1,8 +1,8 @@
 #include "filelist/list_events.h"
 #include "filelist/list_items.h"
-#include "filelist/list_settings.h"
 #include "filelist/tree_fixture.h"
 #include "shell/form1.h"
+#include "shell/settings_store.h"
 #include "support/test_support.h"
 
 #include <QPushButton>
@@ -15,7 +15,15 @@ using treefixture::Tree;
 
 namespace {
 
-QString Stored(const char* key) { return listsettings::Read(QString::fromLatin1(key), QStringLiteral("<missing>")); }
+QString Stored(const char* key) {
+    return settings::GetSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
+                                QString::fromLatin1(key), QStringLiteral("<missing>"));
+}
+
+void Store(const char* key, const QString& value) {
+    settings::SaveSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
+                          QString::fromLatin1(key), value);
+}
 
 }  // namespace
 
@@ -101,8 +109,8 @@ private slots:
         QCOMPARE(dialogs.shownInputs[1].defaultAnswer, QStringLiteral("png"));
         QCOMPARE(pickerTitles, (QStringList{"Please select folder:", "Please select folder:"}));
         QCOMPARE(pickerInitialFolders, (QStringList{QString(), (*tree)("Sub")}));
-        QCOMPARE(Stored(listsettings::kExtensionKey), QStringLiteral("tif"));
-        QCOMPARE(Stored(listsettings::kLastFolderKey), (*tree)("b"));
+        QCOMPARE(Stored("Extension"), QStringLiteral("tif"));
+        QCOMPARE(Stored("LastFolder"), (*tree)("b"));
         QCOMPARE(Texts(*form), InTree({"Sub/deeper/other.png", "b/second.tif"}));
     }
 
@@ -118,15 +126,15 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, folder);
         QFETCH(QString, storedExtension);
-        listsettings::Write(QString::fromLatin1(listsettings::kExtensionKey), QStringLiteral("png"));
-        listsettings::Write(QString::fromLatin1(listsettings::kLastFolderKey), QStringLiteral("/before"));
+        Store("Extension", QStringLiteral("png"));
+        Store("LastFolder", QStringLiteral("/before"));
         dialogs.inputAnswers << answer;
         dialogs.folderAnswers << folder;
         form->PushButton3->click();
 
         QCOMPARE(pickerTitles.size(), answer.isEmpty() ? 0 : 1);
-        QCOMPARE(Stored(listsettings::kExtensionKey), storedExtension);
-        QCOMPARE(Stored(listsettings::kLastFolderKey), QStringLiteral("/before"));
+        QCOMPARE(Stored("Extension"), storedExtension);
+        QCOMPARE(Stored("LastFolder"), QStringLiteral("/before"));
         QCOMPARE(form->ListView1->topLevelItemCount(), 0);
         QVERIFY(!form->IsBusy());
         QVERIFY(dialogs.shownBoxes.isEmpty());

@@ -193,7 +193,7 @@ private slots:
     // program, or the standard drag pointer without that file. Release brings the arrow back.
     void dragPointerWhileHeld() {
         const Qt::CursorShape expected =
-            QFile::exists(dragpointer::DefaultPath()) ? Qt::BitmapCursor : Qt::DragMoveCursor;
+            QFile::exists(form->ProgramFolder + QStringLiteral("/drag.ico")) ? Qt::BitmapCursor : Qt::DragMoveCursor;
         Fill({"1", "2"});
         Press(*form, 0);
         QCOMPARE(Viewport(*form)->cursor().shape(), expected);
@@ -234,8 +234,7 @@ private slots:
         const QCursor cursor = dragpointer::Load(path);
         QCOMPARE(cursor.shape(), Qt::BitmapCursor);
         QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
-        const bool inside = QRect(0, 0, 32, 32).contains(hotSpot);
-        QCOMPARE(cursor.hotSpot(), inside ? hotSpot : QPoint(0, 0));
+        QCOMPARE(cursor.hotSpot(), QPoint(qBound(0, hotSpot.x(), 31), qBound(0, hotSpot.y(), 31)));
     }
 
     void dragPointerUnreadableFile() {
