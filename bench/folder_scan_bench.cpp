@@ -201,12 +201,13 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QStringList folderList{root + u'/'};
-        addfolder::GetSubDirectories2016(folderList, true, form.Dialogs);
+        addfolder::FilesRead filesRead;
+        addfolder::GetSubDirectories2016(folderList, true, form.Dialogs, &filesRead);
         foldersMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         QList<QStringList> perFolder;
         for (const QString& entry : std::as_const(folderList))
-            perFolder.append(addfolder::AcceptedFiles(entry, QStringLiteral("*.tif")));
+            perFolder.append(addfolder::AcceptedFiles(entry, QStringLiteral("*.tif"), &filesRead));
         listingMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         for (const QStringList& texts : std::as_const(perFolder))

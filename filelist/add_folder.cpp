@@ -54,7 +54,8 @@ void Form1::PushButton3_Click() {
     add.Do(112, [&] { SetHourglass(); });
     QStringList folderList;
     add.Do(114, [&] { folderList = QStringList{folder + u'/'}; });
-    add.Do(116, [&] { addfolder::GetSubDirectories2016(folderList, true, Dialogs); });
+    addfolder::FilesRead filesRead;  // what the scan read of each folder, so it is read once
+    add.Do(116, [&] { addfolder::GetSubDirectories2016(folderList, true, Dialogs, &filesRead); });
 
     // The items go in together once every folder has been listed; meanwhile the window stays
     // live.
@@ -63,7 +64,7 @@ void Form1::PushButton3_Click() {
     QElapsedTimer sinceYield;
     sinceYield.start();
     for (const QString& entry : std::as_const(folderList)) {
-        add.Do(118, [&] { texts += addfolder::AcceptedFiles(entry, pattern); });
+        add.Do(118, [&] { texts += addfolder::AcceptedFiles(entry, pattern, &filesRead); });
         add.Do(120, [&] { addfolder::YieldNowAndThen(sinceYield); });
     }
     add.Do(122, [&] { filelist::AppendItems(ListView1, texts); });

@@ -96,6 +96,7 @@ struct ScanContext {
     // What the deeper level found out about each of its entries, so that the level above,
     // which tests the same folders once more before taking them, need not look again.
     QHash<QString, FolderFacts> seen;
+    FilesRead* filesRead = nullptr;  // when the caller keeps what was read of each folder
 };
 
 FolderFacts Facts(ScanContext& context, const QString& entry) {
@@ -149,7 +150,16 @@ void ScanLevel(QStringList& folderList, bool recursive, const dialogs::DialogHos
             continue;
 
         SubfolderListing listing;
-        scan.Do(108, [&] { listing = ListSubfolders(v); });
+        scan.Do(108, [&] {
+            if (!context.filesRead) {
+                listing = ListSubfolders(v);
+                return;
+            }
+            files::FolderEntries otherEntries;
+            listing = ListSubfolders(v, &otherEntries);
+            if (otherEntries.valid)
+                context.filesRead->insert(v, std::move(otherEntries));
+        });
         for (const Subfolder& subfolder : std::as_const(listing.subfolders)) {
             scan.Do(110, [] { Yield(); });
             scan.Do(112, [&] {
@@ -184,6 +194,18 @@ void ScanLevel(QStringList& folderList, bool recursive, const dialogs::DialogHos
 }  // namespace
 
 bool HasUnsafeNameChars(QByteArrayView rawName) {
+    bool ascii = true;
+    for (const char byte : rawName) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (IsUnsafeCodePoint(c))
+            return true;
+    }
+    if (ascii)
+        return false;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString name = decoder.decode(rawName);
     if (decoder.hasError())
@@ -206,8 +228,10 @@ bool HasUnsafeNameChars(const QString& name) {
     return false;
 }
 
-void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialogs::DialogHost& host) {
+void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialogs::DialogHost& host,
+                           FilesRead* filesRead) {
     ScanContext context;
+    context.filesRead = filesRead;
     for (const QString& start : std::as_const(folderList)) {
         const QString canonical = CanonicalPath(start);
         if (!canonical.isEmpty())
@@ -223,20 +247,27 @@ void YieldNowAndThen(QElapsedTimer& sinceLastYield) {
     sinceLastYield.restart();
 }
 
-QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern) {
+QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, const FilesRead* filesRead) {
     const QString v = folderEntry.chopped(folderEntry.isEmpty() ? 0 : 1);
     // ListFilesByPattern gives only names that pass IsExistingFile (regular files, or links to
     // them), so each name is not tested a second time here: on a large tree that second test
     // would cost as much as the whole listing.
-    const QStringList names = files::ListFilesByPattern(v, pattern);
+    QStringList names;
+    const auto read = filesRead ? filesRead->constFind(folderEntry) : FilesRead::const_iterator();
+    if (filesRead && read != filesRead->constEnd() && files::FolderEntriesCurrent(*read, folderEntry))
+        names = files::ListFilesByPattern(v, *read, pattern);
+    else
+        names = files::ListFilesByPattern(v, pattern);
+    const QString folder = v + u'/';
+    // A name holds no "/", so a path of this folder has a doubled separator exactly when the
+    // folder part has one; CollapseBackslashes changes nothing else.
+    const bool collapse = folder.contains(QLatin1String("//"));
     QStringList accepted;
     accepted.reserve(names.size());
     for (const QString& n : names) {
         if (n.startsWith(u'~'))
             continue;
-        QString s;
-        s.reserve(v.size() + 1 + n.size());
-        s.append(v).append(u'/').append(n);
+        QString s = folder + n;
         // Only a name beginning with "." carries the hidden bit, so only such a name can have
         // the attribute word 34. A file that vanished meanwhile is simply not taken.
         if (n.startsWith(u'.')) {
@@ -249,8 +280,7 @@ QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern) {
             if (attributes == kHiddenArchiveFile)
                 continue;
         }
-        // CollapseBackslashes changes only doubled separators.
-        accepted.append(s.contains(QLatin1String("//")) ? files::CollapseBackslashes(s) : std::move(s));
+        accepted.append(collapse ? files::CollapseBackslashes(s) : std::move(s));
     }
     return accepted;
 }

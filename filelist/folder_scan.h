@@ -3,9 +3,11 @@
 // collects folders only, breadth-first; the caller lists each folder's files.
 
 #include "platform/dialogs.h"
+#include "platform/file_helpers.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -28,13 +30,20 @@ bool HasUnsafeNameChars(const QString& name);
 // it is unreadable or gone (errors 70, 76) is removed from folderList; after any other listing
 // error it stays. Yields to the window's events at every folder and subfolder. Other failures
 // show the application error box (shown through host) and the scan goes on.
-void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialogs::DialogHost& host);
+//
+// The scan reads every folder it enters in full. With filesRead, it keeps there, by folderList
+// entry, what it read besides the subfolders, so that AcceptedFiles need not read those folders
+// a second time.
+using FilesRead = QHash<QString, files::FolderEntries>;
+void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialogs::DialogHost& host,
+                           FilesRead* filesRead = nullptr);
 
 // The list texts for one folderList entry: the files of that folder matching pattern, in
 // ListFilesByPattern's order, without names beginning with "~" and without hidden archive files
 // (attribute word exactly 34), each path passed through CollapseBackslashes. Raises like
-// ListFilesByPattern when the folder cannot be searched.
-QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern);
+// ListFilesByPattern when the folder cannot be searched. With filesRead (from the scan), a folder
+// that has not changed since the scan read it is listed from what the scan read.
+QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, const FilesRead* filesRead = nullptr);
 
 // For loops that list many folders: yields to the window's events once sinceLastYield has run
 // for a few milliseconds, and restarts it.

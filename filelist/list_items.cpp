@@ -13,9 +13,16 @@ void AppendItems(QTreeWidget* list, const QStringList& texts) {
         return;
     QList<QTreeWidgetItem*> items;
     items.reserve(texts.size());
-    for (const QString& text : texts)
-        items.append(new QTreeWidgetItem(QStringList{text}));
+    for (const QString& text : texts) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, text);
+        items.append(item);
+    }
+    // One insertion for the lot; the view lays itself out once afterwards.
+    const bool updates = list->updatesEnabled();
+    list->setUpdatesEnabled(false);
     list->addTopLevelItems(items);
+    list->setUpdatesEnabled(updates);
 }
 
 }  // namespace filelist

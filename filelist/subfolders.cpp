@@ -55,7 +55,7 @@ bool IsFolderEntry(int dirFd, const dirent* entry, bool* isLink) {
 
 }  // namespace
 
-SubfolderListing ListSubfolders(const QString& folder) {
+SubfolderListing ListSubfolders(const QString& folder, files::FolderEntries* otherEntries) {
     SubfolderListing listing;
     const QString dirPath = folder.endsWith(u'/') ? folder : folder + u'/';
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(dirPath).constData()));
@@ -64,6 +64,7 @@ SubfolderListing ListSubfolders(const QString& folder) {
         return listing;
     }
     const int dirFd = ::dirfd(dir.get());
+    const bool record = otherEntries && files::StartFolderEntries(*otherEntries, dirFd);
 
     struct Found {
         QString key;
@@ -74,12 +75,17 @@ SubfolderListing ListSubfolders(const QString& folder) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
-            if (errno != 0)
+            if (errno != 0) {
                 listing.error = ErrorNumber(errno);
+                if (record)
+                    *otherEntries = files::FolderEntries();
+            }
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
+        if (record && entry->d_type != DT_DIR)
+            files::AddFolderEntry(*otherEntries, entry->d_name, entry->d_type == DT_REG);
         bool isLink = false;
         if (!IsFolderEntry(dirFd, entry, &isLink))
             continue;

@@ -2,6 +2,8 @@
 // The subfolders of one folder, as the folder scan needs them: raw names (for the name
 // safety test), whether each is a symbolic link, and how the listing ended.
 
+#include "platform/file_helpers.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,6 +25,8 @@ struct SubfolderListing {
 };
 
 // The entries of folder that are folders or links to folders; "." and ".." are not listed.
-SubfolderListing ListSubfolders(const QString& folder);
+// With otherEntries, the folder's remaining entries are recorded there as well (the record is
+// left not valid when the listing ends in an error).
+SubfolderListing ListSubfolders(const QString& folder, files::FolderEntries* otherEntries = nullptr);
 
 }  // namespace addfolder
