@@ -3,6 +3,8 @@
 #include "support/test_support.h"
 #include "filelist/tree_fixture.h"
 
+#include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 
@@ -205,6 +207,37 @@ private slots:
                  QStringList{tree("a.tif")});
         QCOMPARE(addfolder::AcceptedFiles(tree.root + QStringLiteral("//sub//"), QStringLiteral("*.tif")),
                  QStringList{tree("sub/b.tif")});
+    }
+
+    // The files of each scanned folder are listed from what the scan read of it while the
+    // folder is unchanged, and read afresh once an entry was added, removed or renamed.
+    void acceptedFilesFromTheScan() {
+        Tree tree;
+        tree.Files({"a.tif", "~a.tif", ".hidden.tif", "b.txt", "sub/c.TIF", "sub/deeper/d.tif"});
+        tree.Link(tree("a.tif"), "sub/.e.tif");
+        QStringList folderList{tree.root + u'/'};
+        testsupport::ScriptedDialogs dialogs;
+        addfolder::FilesRead filesRead;
+        addfolder::GetSubDirectories2016(folderList, true, dialogs.Host(), &filesRead);
+        QCOMPARE(folderList, Under(tree, {"", "sub", "sub/deeper"}));
+        QCOMPARE(QSet<QString>(filesRead.keyBegin(), filesRead.keyEnd()),
+                 QSet<QString>(folderList.begin(), folderList.end()));
+        for (files::FolderEntries& read : filesRead)
+            read.readAt.tv_sec += 60;  // as if the tree had been left alone for a while before
+
+        const auto listed = [&](const addfolder::FilesRead* read) {
+            QStringList paths;
+            for (const QString& entry : std::as_const(folderList))
+                paths += addfolder::AcceptedFiles(entry, QStringLiteral("*.tif"), read);
+            return paths;
+        };
+        QCOMPARE(listed(&filesRead), QStringList({tree("a.tif"), tree("sub/.e.tif"), tree("sub/c.TIF"),
+                                                  tree("sub/deeper/d.tif")}));
+        tree.File("sub/new.tif");
+        QVERIFY(QFile::rename(tree("a.tif"), tree("renamed.tif")));  // also leaves sub/.e.tif dangling
+        QVERIFY(QFile::remove(tree("sub/deeper/d.tif")));
+        QCOMPARE(listed(&filesRead), QStringList({tree("renamed.tif"), tree("sub/c.TIF"), tree("sub/new.tif")}));
+        QCOMPARE(listed(&filesRead), listed(nullptr));
     }
 
     void acceptedFilesOfAMissingFolderRaise() {

@@ -2,13 +2,17 @@
 #include "platform/file_helpers.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +79,23 @@ struct Fixture {
     QString operator()(const QString& name) const { return root + name; }
 };
 
+// The entries of folder other than its subfolders, read the way the folder scan reads them.
+FolderEntries ReadEntries(const QString& folder) {
+    FolderEntries record;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir || !StartFolderEntries(record, ::dirfd(dir))) {
+        if (dir)
+            ::closedir(dir);
+        return record;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 && entry->d_type != DT_DIR)
+            AddFolderEntry(record, entry->d_name, entry->d_type == DT_REG);
+    }
+    ::closedir(dir);
+    return record;
+}
+
 }  // namespace
 
 class TestFileHelpers : public QObject {
@@ -90,6 +111,9 @@ private slots:
     void listFiles();
     void listFilesOrder();
     void listFilesFailures();
+    void listFilesMixedNames_data();
+    void listFilesMixedNames();
+    void folderEntriesCurrent();
     void attributes_data();
     void attributes();
     void listContains();
@@ -247,6 +271,80 @@ void TestFileHelpers::listFilesFailures() {
     const int raised = RaisedBy([&] { ListFilesByPattern(f("sub.jpg"), "*.*"); });
     ::chmod(QFile::encodeName(f("sub.jpg")).constData(), 0755);
     QCOMPARE(raised, int(errors::PermissionDenied));
+}
+
+// ASCII and other names side by side, listed fresh and from entries read before: the same
+// matching (letters in any case, "?" one whole character) and the same order (upper case
+// compared, which may be longer than the name: "ß" is "SS").
+void TestFileHelpers::listFilesMixedNames_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+    const QString kelvin = QString::fromUtf8("\u212A.jpg");  // the Kelvin sign folds to "k"
+    QTest::newRow("all") << "*.jpg"
+                         << QStringList{".hidden.jpg", "a.jpg", "b.JPG", "k.jpg", "link.jpg", "sr.jpg",
+                                        QString::fromUtf8("ß.jpg"), "su.jpg", "_x.jpg", QString::fromUtf8("Ärger.jpg"),
+                                        kelvin};
+    QTest::newRow("question takes a whole character")
+        << "?.jpg" << QStringList{"a.jpg", "b.JPG", "k.jpg", QString::fromUtf8("ß.jpg"), kelvin};
+    QTest::newRow("folded letters") << "K.JPG" << QStringList{"k.jpg", kelvin};
+    QTest::newRow("other letters in any case") << QString::fromUtf8("ä*") << QStringList{QString::fromUtf8("Ärger.jpg")};
+    QTest::newRow("final .*") << "b.*" << QStringList{"b", "b.JPG"};
+    QTest::newRow("nothing") << "*.png" << QStringList{};
+}
+
+void TestFileHelpers::listFilesMixedNames() {
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    for (const char* name : {"b.JPG", "b", "k.jpg", "sr.jpg", "su.jpg", "_x.jpg", "ß.jpg", "Ärger.jpg", "\u212A.jpg"})
+        Put(f(QString::fromUtf8(name)), "");
+    // A name that is not valid UTF-8 is never listed (and is removed by hand: QTemporaryDir
+    // cannot name it).
+    const QByteArray undecodable = QFile::encodeName(f.root) + "caf\xe9.jpg";
+    const auto removeUndecodable = qScopeGuard([&] { ::unlink(undecodable.constData()); });
+    const int raw = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(raw >= 0);
+    ::close(raw);
+    QCOMPARE(ListFilesByPattern(f.root, pattern), expected);
+    const FolderEntries read = ReadEntries(f.root);
+    QVERIFY(read.valid);
+    QCOMPARE(ListFilesByPattern(f.root, read, pattern), expected);
+}
+
+// Entries read earlier describe the folder until an entry is added, removed or renamed; a
+// link is looked at when listed, so a link whose target went away is no file.
+void TestFileHelpers::folderEntriesCurrent() {
+    Fixture f;
+    const auto readLongAfterChange = [&] {
+        FolderEntries read = ReadEntries(f.root);
+        read.readAt.tv_sec += 60;  // as if the folder had been left alone for a while before
+        return read;
+    };
+    QVERIFY(!FolderEntriesCurrent(ReadEntries(f.root), f.root));  // read right after a change
+    QVERIFY(FolderEntriesCurrent(readLongAfterChange(), f.root));
+
+    const std::function<void()> changes[] = {
+        [&] { Put(f("new.jpg"), ""); },
+        [&] { QVERIFY(QFile::remove(f("new.jpg"))); },
+        [&] { QVERIFY(QFile::rename(f("a.jpg"), f("b.jpg"))); },
+    };
+    for (const auto& change : changes) {
+        const FolderEntries read = readLongAfterChange();
+        change();
+        QVERIFY(!FolderEntriesCurrent(read, f.root));
+    }
+    QVERIFY(!FolderEntriesCurrent(readLongAfterChange(), f("missing/")));
+    QVERIFY(!FolderEntriesCurrent(FolderEntries(), f.root));
+
+    // "link.jpg" lost its target with the rename above; "t.jpg" loses it below, inside another
+    // folder, so this folder stays as it was read.
+    Put(f("sub.jpg/target"), "");
+    Link(f("sub.jpg/target"), f("t.jpg"));
+    const FolderEntries read = readLongAfterChange();
+    QCOMPARE(ListFilesByPattern(f.root, read, "*.jpg"), (QStringList{".hidden.jpg", "b.jpg", "t.jpg"}));
+    QVERIFY(QFile::remove(f("sub.jpg/target")));
+    QVERIFY(FolderEntriesCurrent(read, f.root));
+    QCOMPARE(ListFilesByPattern(f.root, read, "*.jpg"), (QStringList{".hidden.jpg", "b.jpg"}));
 }
 
 void TestFileHelpers::attributes_data() {
