@@ -79,6 +79,7 @@ void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
         for (const QString& entry : std::as_const(folderList)) {
             try {
                 texts += addfolder::AcceptedFiles(entry, QStringLiteral("*.*"), &filesRead);
+                filesRead.remove(entry);
             } catch (const errors::ErrorRecord&) {
                 // the folder went away or became unreadable since the scan: its files are left out
             }

@@ -64,7 +64,10 @@ void Form1::PushButton3_Click() {
     QElapsedTimer sinceYield;
     sinceYield.start();
     for (const QString& entry : std::as_const(folderList)) {
-        add.Do(118, [&] { texts += addfolder::AcceptedFiles(entry, pattern, &filesRead); });
+        add.Do(118, [&] {
+            texts += addfolder::AcceptedFiles(entry, pattern, &filesRead);
+            filesRead.remove(entry);  // done with: its memory goes back at once
+        });
         add.Do(120, [&] { addfolder::YieldNowAndThen(sinceYield); });
     }
     add.Do(122, [&] { filelist::AppendItems(ListView1, texts); });
