@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
     heartbeat.stop();
 
     // Where the time goes: the folder scan alone, the file listing alone, filling the list.
-    std::vector<double> foldersMs, listingMs, fillMs;
+    std::vector<double> foldersMs, listingMs, rereadMs, fillMs;
+    int mismatches = 0;
     for (int run = 0; run < runs; ++run) {
         form.ListView1->clear();
         QElapsedTimer timer;
@@ -209,6 +210,17 @@ int main(int argc, char** argv) {
         for (const QString& entry : std::as_const(folderList))
             perFolder.append(addfolder::AcceptedFiles(entry, QStringLiteral("*.tif"), &filesRead));
         listingMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // The same listing reading every folder again, as it does for folders changed within
+        // the last seconds before the scan read them.
+        timer.restart();
+        QList<QStringList> reread;
+        for (const QString& entry : std::as_const(folderList))
+            reread.append(addfolder::AcceptedFiles(entry, QStringLiteral("*.tif")));
+        rereadMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (reread != perFolder) {
+            std::fprintf(stderr, "listing by reading again gives other files\n");
+            ++mismatches;
+        }
         timer.restart();
         for (const QStringList& texts : std::as_const(perFolder))
             filelist::AppendItems(form.ListView1, texts);
@@ -227,8 +239,9 @@ int main(int argc, char** argv) {
     std::printf("scan + listing           %8.1f %8.1f\n", scan, scanCpu);
     std::printf("find -iname '*.tif'      %8.1f %8.1f\n", find, findCpu);
     std::printf("ratio scan / find        %8.2f %8.2f\n", scan / find, scanCpu / findCpu);
-    std::printf("  of which folder scan %.1f ms, file listing %.1f ms, filling the list %.1f ms\n",
-                Median(foldersMs), Median(listingMs), Median(fillMs));
+    std::printf("  of which folder scan %.1f ms, file listing %.1f ms (reading each folder again: %.1f ms),"
+                " filling the list %.1f ms\n",
+                Median(foldersMs), Median(listingMs), Median(rereadMs), Median(fillMs));
     std::printf("longest stretch without yielding: %.2f ms\n", longestGapMs);
-    return items == found && boxes == 0 ? 0 : 1;
+    return items == found && boxes == 0 && mismatches == 0 ? 0 : 1;
 }
