@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -233,6 +234,7 @@ private slots:
         };
         QCOMPARE(listed(&filesRead), QStringList({tree("a.tif"), tree("sub/.e.tif"), tree("sub/c.TIF"),
                                                   tree("sub/deeper/d.tif")}));
+        QThread::msleep(30);  // the changes fall in a later step of the file system's clock
         tree.File("sub/new.tif");
         QVERIFY(QFile::rename(tree("a.tif"), tree("renamed.tif")));  // also leaves sub/.e.tif dangling
         QVERIFY(QFile::remove(tree("sub/deeper/d.tif")));

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -330,6 +331,9 @@ void TestFileHelpers::folderEntriesCurrent() {
     };
     for (const auto& change : changes) {
         const FolderEntries read = readLongAfterChange();
+        // The change must fall in a later step of the file system's clock than the folder's last
+        // change, as it does for a folder that was left alone before it was read.
+        QThread::msleep(30);
         change();
         QVERIFY(!FolderEntriesCurrent(read, f.root));
     }
