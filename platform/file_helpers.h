@@ -72,7 +72,8 @@ struct FolderEntries {
 // Starts recording the entries of the open folder dirFd, before its entries are read. False
 // (and nothing recorded) when the folder's state cannot be read.
 bool StartFolderEntries(FolderEntries& record, int dirFd);
-// Adds one entry read from the folder ("." and ".." and subfolders are left out by the caller).
+// Adds one entry read from the folder; the caller leaves out "." and ".." and the entries the
+// folder types as directories (links to folders are kept: they are looked at when listed).
 void AddFolderEntry(FolderEntries& record, const char* name, bool regular);
 // True when record still describes folder: the same folder, with no entry added, removed or
 // renamed since it was read. Entries read within moments of a change are never current, since
