@@ -2,6 +2,8 @@
 
 #include "platform/error_record.h"
 #include "platform/on_white.h"
+#include "platform/wmf_format.h"
+#include "platform/wmf_player.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@ namespace {
 constexpr int kAllocationLimitMb = 1024;
 constexpr qint64 kMaxPixels = qint64(1) << 28;
 constexpr int kMaxSide = 65535;
+constexpr qint64 kMaxMetafileBytes = qint64(64) << 20;
 
 bool AbsurdSize(const QSize& size) {
     return size.width() > kMaxSide || size.height() > kMaxSide ||
@@ -122,6 +125,23 @@ QImage LargestEntry(QImageReader& reader, const QList<bool>& safe) {
     return best;
 }
 
+bool IsMetafile(QFile& file) {
+    const QByteArray head = file.peek(32);
+    return wmf::LooksLikeMetafile(head);
+}
+
+// Metafiles are read whole (they are small); a larger one is not a picture we play.
+QImage PlayMetafile(QFile& file) {
+    if (file.size() > kMaxMetafileBytes)
+        errors::Raise(errors::InvalidPicture);
+    const QByteArray data = file.readAll();
+    try {
+        return wmf::Play(data);
+    } catch (const std::bad_alloc&) {
+        errors::Raise(errors::InvalidPicture);
+    }
+}
+
 }  // namespace
 
 QImage LoadPicture(const QString& path) {
@@ -132,6 +152,8 @@ QImage LoadPicture(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         errors::Raise(errors::InvalidPicture);
+    if (IsMetafile(file))
+        return PlayMetafile(file);
     if (StartsWithPng(file, 0) && !PngChunksFit(file, 0, file.size()))
         errors::Raise(errors::InvalidPicture);
     if (!file.seek(0))
