@@ -75,6 +75,7 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
     layout.objectCount = Le16(bytes + at + 10);
     at += 2 * kMetafileHeaderWords;
 
+    bool ended = false;
     bool haveWindowOrigin = false;
     bool haveWindowExtent = false;
     QPoint firstOrigin;
@@ -82,8 +83,10 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
     while (at + 6 <= data.size()) {
         const quint32 words = Le32(bytes + at);
         const quint16 function = Le16(bytes + at + 4);
-        if (function == EndOfFile)
+        if (function == EndOfFile) {
+            ended = true;
             break;
+        }
         // A record is at least its size and function; one that runs past the file is a broken file.
         if (words < 3 || qint64(words) * 2 > data.size() - at)
             errors::Raise(errors::InvalidPicture);
@@ -98,6 +101,9 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
         }
         at += qint64(words) * 2;
     }
+    // Without an end-of-file record the file must end on a record boundary.
+    if (!ended && at != data.size())
+        errors::Raise(errors::InvalidPicture);
 
     if (layout.placeable && box.width() != 0 && box.height() != 0) {
         if (unitsPerInch <= 0)

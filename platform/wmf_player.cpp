@@ -689,7 +689,7 @@ QImage Play(const QByteArray& data, const PlayLimits& limits) {
         errors::Raise(errors::OutOfMemory);
     canvas.fill(Qt::white);
     const qint64 area = qint64(layout.size.width()) * layout.size.height();
-    const qint64 work = std::max(kMinWorkPixels, qint64(limits.workPerPixel * double(area)));
+    const qint64 work = std::max(limits.minWorkPixels, qint64(limits.workPerPixel * double(area)));
     Player(layout, canvas, work).run();
     return canvas;
 }

@@ -29,30 +29,12 @@ const char* CodePage(int charset) {
     }
 }
 
-// The Symbol font's letters A-Z and a-z in Unicode.
-const char16_t kSymbolUpper[] = u"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ";
-const char16_t kSymbolLower[] = u"αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
-
-bool IsSymbolFace(const QString& face) { return face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0; }
-
 }  // namespace
 
 QString DecodeText(const QByteArray& bytes, const LogFont& font) {
-    if (font.charset == 2 || IsSymbolFace(font.face)) {
-        QString text;
-        text.reserve(bytes.size());
-        const bool symbol = IsSymbolFace(font.face);
-        for (char c : bytes) {
-            const uchar b = uchar(c);
-            if (symbol && b >= 'A' && b <= 'Z')
-                text.append(QChar(kSymbolUpper[b - 'A']));
-            else if (symbol && b >= 'a' && b <= 'z')
-                text.append(QChar(kSymbolLower[b - 'a']));
-            else
-                text.append(QChar(b));
-        }
-        return text;
-    }
+    // Symbol fonts (SYMBOL_CHARSET) take the bytes as their own codes.
+    if (font.charset == 2)
+        return QString::fromLatin1(bytes);
     if (const char* name = CodePage(font.charset)) {
         QStringDecoder decoder(name, QStringDecoder::Flag::Stateless);
         if (decoder.isValid())

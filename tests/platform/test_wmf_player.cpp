@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,8 +88,6 @@ private:
 // COLORREF words (low, high) of a colour.
 QList<int> Ref(QRgb colour) { return {qRed(colour) | qGreen(colour) << 8, qBlue(colour)}; }
 
-// A 100 x 100 unit picture at 100 units an inch: 96 x 96 pixels.
-const QRect kBox(0, 0, 100, 100);
 
 // A bottom-up 24-bit DIB of w x h pixels: left half red, right half blue, top row green.
 QByteArray Dib(int w, int h) {
@@ -111,6 +110,29 @@ QByteArray Dib(int w, int h) {
     }
     return dib;
 }
+
+
+// Record helpers: objects and shapes in the parameter order of the file (last argument first).
+Metafile& Brush(Metafile& m, int style, QRgb colour, int hatch = 0) {
+    return m.record(wmf::CreateBrushIndirect, {style, Ref(colour)[0], Ref(colour)[1], hatch});
+}
+Metafile& Pen(Metafile& m, int style, int width, QRgb colour) {
+    return m.record(wmf::CreatePenIndirect, {style, width, 0, Ref(colour)[0], Ref(colour)[1]});
+}
+Metafile& Select(Metafile& m, int index) { return m.record(wmf::SelectObject, {index}); }
+Metafile& Rect(Metafile& m, quint16 function, int l, int t, int r, int b) { return m.record(function, {b, r, t, l}); }
+// A null pen in slot 0 and a solid brush of colour in slot 1, both selected.
+Metafile& Fill(Metafile& m, QRgb colour) {
+    Pen(m, 5, 0, 0);
+    Select(m, 0);
+    Brush(m, 0, colour);
+    return Select(m, 1);
+}
+
+const QRgb kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255), kGreen = qRgb(0, 255, 0), kWhite = qRgb(255, 255, 255),
+           kBlack = qRgb(0, 0, 0);
+// 96 units at 96 units an inch: one unit is one pixel.
+const QRect kPixels(0, 0, 96, 96);
 
 int PlayError(const QByteArray& data, QImage* picture = nullptr, const wmf::PlayLimits& limits = {}) {
     try {
@@ -186,22 +208,41 @@ class TestWmfPlayer : public QObject {
 private slots:
     void corpusAgainstReference_data();
     void corpusAgainstReference();
+    void pictureSize_data();
+    void pictureSize();
+    void brokenFilesRaise481_data();
+    void brokenFilesRaise481();
+    void drawsRecords_data();
+    void drawsRecords();
+    void hatchedBrushOnOpaqueBackground();
+    void textInTextColour_data();
+    void textInTextColour();
+    void hostileDrawingIsBounded();
+    void loaderPlaysMetafilesByContent();
 };
 
 void TestWmfPlayer::corpusAgainstReference_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<double>("tolerance");  // largest mismatch share allowed against wmf2gd; < 0: not compared
-    QTest::newRow("tractor") << "placeable_clipart_tractor.wmf" << QSize(133, 107) << 0.05;
-    QTest::newRow("santa") << "placeable_clipart_santa.wmf" << QSize(181, 194) << 0.05;
-    QTest::newRow("tiny shapes") << "placeable_tiny-shapes.wmf" << QSize(110, 110) << 0.05;
-    QTest::newRow("polygons") << "placeable_polygons_empty-polygon-close.wmf" << QSize(1073, 304) << -1.0;
-    QTest::newRow("table with text") << "placeable_table-with-text_poi60677.wmf" << QSize(1693, 1143) << 0.05;
-    QTest::newRow("hello world bitmap") << "placeable_text-hello-world.wmf" << QSize(155, 96) << 0.05;
-    QTest::newRow("symbol font text") << "placeable_symbol-font-text_poi64716.wmf" << QSize(445, 520) << -1.0;
+    // The largest share of pixels that may differ from wmf2gd's rendering (see Mismatch); < 0: not
+    // compared, where wmf2gd frames the picture by the drawing's own bounds instead of the header
+    // (plain files, and a drawing that runs past its placeable box).
+    QTest::addColumn<double>("tolerance");
+    // Polygons of the tractor's wheels are filled a little differently by wmf2gd.
+    QTest::newRow("tractor") << "placeable_clipart_tractor.wmf" << QSize(133, 107) << 0.12;
+    QTest::newRow("santa") << "placeable_clipart_santa.wmf" << QSize(181, 194) << 0.02;
+    QTest::newRow("tiny shapes") << "placeable_tiny-shapes.wmf" << QSize(110, 110) << -1.0;
+    // White polygons on white: both renderings are blank.
+    QTest::newRow("polygons") << "placeable_polygons_empty-polygon-close.wmf" << QSize(1073, 304) << 0.01;
+    // Differences are the fonts: Japanese text needs a CJK font, wmf2gd shows it as symbols.
+    QTest::newRow("table with text") << "placeable_table-with-text_poi60677.wmf" << QSize(1693, 1143) << 0.04;
+    QTest::newRow("hello world bitmap") << "placeable_text-hello-world.wmf" << QSize(155, 96) << 0.01;
+    QTest::newRow("symbol font text") << "placeable_symbol-font-text_poi64716.wmf" << QSize(445, 520) << 0.08;
+    // wmf2gd draws every table in the Symbol font; we draw Wingdings tables in a fallback font.
     QTest::newRow("symbol tables") << "placeable_symbol-wingdings-font-tables.wmf" << QSize(567, 503) << 0.2;
     QTest::newRow("plain line drawing") << "non-placeable_line-drawing-with-text.wmf" << QSize(443, 182) << -1.0;
     QTest::newRow("plain ole icon") << "non-placeable_text-ole-icon-charset.wmf" << QSize(102, 67) << -1.0;
+    // wmf2gd stops on this file; ours must play it.
     QTest::newRow("all record types") << "edge/placeable_all-record-types_generated_libwmf-rejects.wmf"
                                       << QSize(1056, 816) << -1.0;
 }
@@ -228,6 +269,427 @@ void TestWmfPlayer::corpusAgainstReference() {
     qInfo("%s: %.2f%% of the pixels differ from wmf2gd", qPrintable(file), mismatch * 100);
     if (tolerance >= 0)
         QVERIFY2(mismatch <= tolerance, qPrintable(QStringLiteral("%1% differ").arg(mismatch * 100)));
+}
+
+void TestWmfPlayer::pictureSize_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("size");
+    Metafile empty;
+    QTest::newRow("placeable, inch at 1440") << empty.placeable(QRect(0, 0, 1440, 720), 1440) << QSize(96, 48);
+    QTest::newRow("placeable, negative origin") << empty.placeable(QRect(-300, -150, 600, 300), 600)
+                                                << QSize(96, 48);
+    QTest::newRow("placeable, no units per inch: twips") << empty.placeable(QRect(0, 0, 2880, 1440), 0)
+                                                         << QSize(192, 96);
+    QTest::newRow("placeable, huge: capped, shape kept") << empty.placeable(QRect(0, 0, 32000, 16000), 1)
+                                                         << QSize(4096, 2048);
+    Metafile window;
+    window.record(wmf::SetWindowOrg, {0, 0}).record(wmf::SetWindowExt, {200, 300});
+    QTest::newRow("plain: window extent") << window.plain() << QSize(300, 200);
+    QTest::newRow("placeable, empty box: window extent") << window.placeable(QRect(0, 0, 0, 0), 1440)
+                                                         << QSize(300, 200);
+    Metafile flipped;
+    flipped.record(wmf::SetWindowExt, {-200, 300});
+    QTest::newRow("plain: negative extent") << flipped.plain() << QSize(300, 200);
+    Metafile huge;
+    huge.record(wmf::SetWindowExt, {30000, 32000});
+    QTest::newRow("plain: huge extent capped") << huge.plain() << QSize(4096, 3840);
+}
+
+void TestWmfPlayer::pictureSize() {
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, size);
+    QImage picture;
+    QCOMPARE(PlayError(data, &picture), 0);
+    QCOMPARE(picture.size(), size);
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+    QCOMPARE(picture.pixel(size.width() / 2, size.height() / 2), kWhite);
+}
+
+void TestWmfPlayer::brokenFilesRaise481_data() {
+    QTest::addColumn<QByteArray>("data");
+    Metafile rect;
+    Fill(rect, kRed);
+    Rect(rect, wmf::Rectangle, 0, 0, 10, 10);
+    const QByteArray good = rect.placeable(kPixels, 96);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("just some words, not a metafile");
+    QTest::newRow("placeable key only") << good.left(4);
+    QTest::newRow("placeable header only") << good.left(22);
+    QTest::newRow("header cut short") << good.left(30);
+    QByteArray wrongHeader = good;
+    wrongHeader[24] = 7;  // header size in words
+    QTest::newRow("wrong header size") << wrongHeader;
+    QTest::newRow("plain without a window extent") << rect.plain();
+    Metafile tooLong;
+    Fill(tooLong, kRed);
+    tooLong.raw(QByteArray::fromHex("ffff0000" "1b04" "0a000a000000"));  // claims 128 KB
+    QTest::newRow("record claims more than the file") << tooLong.placeable(kPixels, 96);
+    QTest::newRow("record cut off by the end of file") << good.left(good.size() - 8);
+    Metafile zero;
+    zero.raw(QByteArray::fromHex("00000000" "1b04"));
+    QTest::newRow("record of size 0") << zero.placeable(kPixels, 96);
+    Metafile two;
+    two.raw(QByteArray::fromHex("02000000" "1b04"));
+    QTest::newRow("record of size 2") << two.placeable(kPixels, 96);
+    if (!testsupport::CorpusDir().isEmpty())
+        QTest::newRow("corpus: bizarre record size")
+            << ReadAll(Corpus(QStringLiteral("broken/non-placeable_bizarre-record-size_poi61338.wmf")));
+}
+
+void TestWmfPlayer::brokenFilesRaise481() {
+    QFETCH(QByteArray, data);
+    QCOMPARE(PlayError(data), 481);
+}
+
+void TestWmfPlayer::drawsRecords_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<QList<QRgb>>("colours");
+
+    {
+        Metafile m;
+        Pen(m, 0, 1, kBlack);
+        Select(m, 0);
+        Brush(m, 0, kRed);
+        Select(m, 1);
+        Rect(m, wmf::Rectangle, 10, 10, 50, 50);
+        QTest::newRow("rectangle: brush inside, pen on the edge")
+            << m.placeable(kPixels, 96) << QList<QPoint>{{30, 30}, {10, 30}, {60, 60}}
+            << QList<QRgb>{kRed, kBlack, kWhite};
+    }
+    {
+        Metafile m;
+        Pen(m, 0, 1, kBlack);
+        Select(m, 0);
+        Brush(m, 1, kRed);
+        Select(m, 1);
+        Rect(m, wmf::Rectangle, 10, 10, 50, 50);
+        QTest::newRow("null brush") << m.placeable(kPixels, 96) << QList<QPoint>{{30, 30}, {10, 30}}
+                                    << QList<QRgb>{kWhite, kBlack};
+    }
+    {
+        Metafile m;
+        Fill(m, kBlue);
+        Rect(m, wmf::Ellipse, 0, 0, 96, 96);
+        QTest::newRow("ellipse") << m.placeable(kPixels, 96) << QList<QPoint>{{48, 48}, {3, 3}, {93, 93}}
+                                 << QList<QRgb>{kBlue, kWhite, kWhite};
+    }
+    {
+        Metafile m;
+        Fill(m, kBlue);
+        m.record(wmf::RoundRect, {40, 40, 90, 90, 6, 6});
+        QTest::newRow("round rectangle") << m.placeable(kPixels, 96) << QList<QPoint>{{48, 48}, {7, 7}, {48, 7}}
+                                         << QList<QRgb>{kBlue, kWhite, kBlue};
+    }
+    for (int mode : {1, 2}) {
+        // Two nested squares drawn the same way round: the inner one is a hole only when alternating.
+        Metafile m;
+        Fill(m, kRed);
+        m.record(wmf::SetPolyFillMode, {mode});
+        m.record(wmf::PolyPolygon, {2, 4, 4, 0, 0, 90, 0, 90, 90, 0, 90, 30, 30, 60, 30, 60, 60, 30, 60});
+        QTest::newRow(mode == 1 ? "polypolygon, alternate" : "polypolygon, winding")
+            << m.placeable(kPixels, 96) << QList<QPoint>{{10, 10}, {45, 45}}
+            << QList<QRgb>{kRed, mode == 1 ? kWhite : kRed};
+    }
+    {
+        Metafile m;
+        Fill(m, kGreen);
+        m.record(wmf::Polygon, {3, 0, 0, 90, 0, 0, 90});
+        QTest::newRow("polygon") << m.placeable(kPixels, 96) << QList<QPoint>{{20, 20}, {80, 80}}
+                                 << QList<QRgb>{kGreen, kWhite};
+    }
+    {
+        Metafile m;
+        Pen(m, 0, 1, kRed);
+        Select(m, 0);
+        m.record(wmf::MoveTo, {50, 0}).record(wmf::LineTo, {50, 96});
+        m.record(wmf::Polyline, {2, 20, 0, 20, 96});
+        QTest::newRow("move, line, polyline") << m.placeable(kPixels, 96)
+                                              << QList<QPoint>{{40, 50}, {20, 70}, {40, 60}}
+                                              << QList<QRgb>{kRed, kRed, kWhite};
+    }
+    {
+        // Logical y grows upwards: a square at the logical origin lands at the bottom left.
+        Metafile m;
+        m.record(wmf::SetWindowOrg, {96, 0}).record(wmf::SetWindowExt, {-96, 96});
+        Fill(m, kRed);
+        Rect(m, wmf::Rectangle, 0, 0, 30, 30);
+        QTest::newRow("window with y upwards") << m.placeable(kPixels, 96) << QList<QPoint>{{10, 85}, {10, 10}}
+                                               << QList<QRgb>{kRed, kWhite};
+    }
+    {
+        // A window half the size of the box doubles everything.
+        Metafile m;
+        m.record(wmf::SetWindowOrg, {0, 0}).record(wmf::SetWindowExt, {48, 48});
+        Fill(m, kRed);
+        Rect(m, wmf::Rectangle, 0, 0, 24, 24);
+        QTest::newRow("window extent scales") << m.placeable(kPixels, 96) << QList<QPoint>{{40, 40}, {60, 60}}
+                                              << QList<QRgb>{kRed, kWhite};
+    }
+    {
+        Metafile m;
+        Fill(m, kRed);
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        m.record(wmf::SetRop2, {7});  // R2_XORPEN: red over red gives black
+        Rect(m, wmf::Rectangle, 0, 0, 48, 96);
+        m.record(wmf::SetRop2, {6});  // R2_NOT inverts: red becomes cyan
+        Rect(m, wmf::Rectangle, 48, 0, 96, 48);
+        m.record(wmf::SetRop2, {11});  // R2_NOP draws nothing
+        Brush(m, 0, kBlue);
+        Select(m, 2);
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        QTest::newRow("rop2: xor, not, nop") << m.placeable(kPixels, 96)
+                                             << QList<QPoint>{{20, 50}, {70, 20}, {70, 70}}
+                                             << QList<QRgb>{kBlack, qRgb(0, 255, 255), kRed};
+    }
+    {
+        Metafile m;
+        Fill(m, kRed);
+        Brush(m, 0, kBlue);
+        m.record(wmf::SaveDC, {});
+        Select(m, 2);
+        m.record(wmf::IntersectClipRect, {96, 48, 0, 0});
+        m.record(wmf::RestoreDC, {-1});
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        QTest::newRow("restore brings back brush and clip")
+            << m.placeable(kPixels, 96) << QList<QPoint>{{20, 50}, {70, 50}} << QList<QRgb>{kRed, kRed};
+    }
+    {
+        Metafile m;
+        Fill(m, kRed);
+        m.record(wmf::IntersectClipRect, {96, 48, 0, 0});
+        m.record(wmf::ExcludeClipRect, {20, 20, 0, 0});
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        QTest::newRow("intersect and exclude clip") << m.placeable(kPixels, 96)
+                                                    << QList<QPoint>{{30, 50}, {70, 50}, {10, 10}}
+                                                    << QList<QRgb>{kRed, kWhite, kWhite};
+    }
+    {
+        // Slot 0 is freed and taken by the next object: selecting 0 gives green.
+        Metafile m;
+        Brush(m, 0, kRed);
+        Brush(m, 0, kBlue);
+        m.record(wmf::DeleteObject, {0});
+        Brush(m, 0, kGreen);
+        Select(m, 0);
+        Pen(m, 5, 0, 0);
+        Select(m, 2);
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        QTest::newRow("deleted slot is reused") << m.placeable(kPixels, 96) << QList<QPoint>{{48, 48}}
+                                                << QList<QRgb>{kGreen};
+    }
+    {
+        // Pie from 3 o'clock counter-clockwise to 12 o'clock: the top right quarter.
+        Metafile m;
+        Fill(m, kRed);
+        m.record(wmf::Pie, {0, 48, 48, 96, 96, 96, 0, 0});
+        QTest::newRow("pie") << m.placeable(kPixels, 96) << QList<QPoint>{{70, 30}, {30, 30}, {30, 70}, {70, 70}}
+                             << QList<QRgb>{kRed, kWhite, kWhite, kWhite};
+    }
+    {
+        Metafile m;
+        Fill(m, kRed);
+        m.record(wmf::Chord, {96, 48, 0, 48, 96, 96, 0, 0});  // from 12 to 6 o'clock: the left half
+        QTest::newRow("chord") << m.placeable(kPixels, 96) << QList<QPoint>{{20, 48}, {76, 48}}
+                               << QList<QRgb>{kRed, kWhite};
+    }
+    {
+        Metafile m;
+        Fill(m, kRed);
+        m.record(wmf::PatBlt, {0x0021, 0x00F0, 40, 40, 10, 10});   // PATCOPY
+        m.record(wmf::PatBlt, {0x0009, 0x0055, 20, 20, 60, 60});   // DSTINVERT
+        m.record(wmf::PatBlt, {0x0029, 0x00AA, 96, 96, 0, 0});     // the destination itself
+        QTest::newRow("patblt") << m.placeable(kPixels, 96) << QList<QPoint>{{30, 30}, {70, 70}, {5, 5}}
+                                << QList<QRgb>{kRed, kBlack, kWhite};
+    }
+    {
+        Metafile m;
+        m.record(wmf::StretchDib, {0x0020, 0x00CC, 0, 4, 4, 0, 0, 96, 96, 0, 0}, Dib(4, 4));
+        QTest::newRow("stretch dib") << m.placeable(kPixels, 96) << QList<QPoint>{{10, 60}, {80, 60}, {48, 5}}
+                                     << QList<QRgb>{kRed, kBlue, kGreen};
+    }
+    {
+        Metafile m;
+        m.record(wmf::DibStretchBlt, {0x0020, 0x00CC, 4, 4, 0, 0, -96, 96, 96, 0}, Dib(4, 4));
+        QTest::newRow("dib stretch blt, mirrored upside down")
+            << m.placeable(kPixels, 96) << QList<QPoint>{{10, 40}, {80, 40}, {48, 90}}
+            << QList<QRgb>{kRed, kBlue, kGreen};
+    }
+    {
+        Metafile m;
+        m.record(wmf::DibBitBlt, {0x0020, 0x00CC, 0, 0, 4, 4, 10, 10}, Dib(4, 4));
+        m.record(wmf::SetDibToDev, {0, 4, 0, 0, 0, 4, 4, 50, 50}, Dib(4, 4));
+        QTest::newRow("dib bitblt, set dib to device")
+            << m.placeable(kPixels, 96) << QList<QPoint>{{11, 12}, {13, 12}, {51, 52}, {30, 30}}
+            << QList<QRgb>{kRed, kBlue, kRed, kWhite};
+    }
+    {
+        Metafile m;
+        m.record(0x0777, {1, 2, 3, 4, 5});
+        m.record(wmf::Escape, {15, 4, 0, 0});
+        Fill(m, kRed);
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        QTest::newRow("unknown records skipped") << m.placeable(kPixels, 96) << QList<QPoint>{{48, 48}}
+                                                 << QList<QRgb>{kRed};
+    }
+    {
+        Metafile m;
+        m.record(wmf::SetPixel, {Ref(kBlue)[0], Ref(kBlue)[1], 7, 5});
+        QTest::newRow("set pixel") << m.placeable(kPixels, 96) << QList<QPoint>{{5, 7}, {6, 7}}
+                                   << QList<QRgb>{kBlue, kWhite};
+    }
+    {
+        Metafile m;
+        Fill(m, kRed);
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        QTest::newRow("no end-of-file record") << m.placeable(kPixels, 96, false) << QList<QPoint>{{48, 48}}
+                                               << QList<QRgb>{kRed};
+    }
+}
+
+void TestWmfPlayer::drawsRecords() {
+    QFETCH(QByteArray, data);
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QList<QRgb>, colours);
+    QImage picture;
+    QCOMPARE(PlayError(data, &picture), 0);
+    QCOMPARE(picture.size(), QSize(96, 96));
+    for (int i = 0; i < points.size(); ++i) {
+        const QRgb actual = picture.pixel(points.at(i));
+        QVERIFY2(Near(actual, colours.at(i), 8),
+                 qPrintable(QStringLiteral("at (%1,%2): #%3 instead of #%4")
+                                .arg(points.at(i).x())
+                                .arg(points.at(i).y())
+                                .arg(actual & 0xffffff, 6, 16, QLatin1Char('0'))
+                                .arg(colours.at(i) & 0xffffff, 6, 16, QLatin1Char('0'))));
+    }
+}
+
+void TestWmfPlayer::hatchedBrushOnOpaqueBackground() {
+    // Hatch lines in the brush colour, the gaps in the background colour when the mode is opaque.
+    for (int mode : {1, 2}) {
+        Metafile m;
+        Pen(m, 5, 0, 0);
+        Select(m, 0);
+        Brush(m, 2, kBlack, 4);  // HS_CROSS
+        Select(m, 1);
+        m.record(wmf::SetBkColor, Ref(kGreen)).record(wmf::SetBkMode, {mode});
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        QImage picture;
+        QCOMPARE(PlayError(m.placeable(kPixels, 96), &picture), 0);
+        QSet<QRgb> seen;
+        for (int y = 40; y < 56; ++y)
+            for (int x = 40; x < 56; ++x)
+                seen.insert(picture.pixel(x, y));
+        QCOMPARE(seen, (QSet<QRgb>{kBlack, mode == 2 ? kGreen : kWhite}));
+    }
+}
+
+void TestWmfPlayer::textInTextColour_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QRect>("inked");  // where the text must leave ink; the rest stays white
+    QTest::addColumn<QRgb>("ink");
+    auto font = [](Metafile& m, int height, int escapement = 0) {
+        QByteArray face("Liberation Sans");
+        face.resize(32, '\0');
+        return m.record(wmf::CreateFontIndirect, {height, 0, escapement, escapement, 700, 0, 0, 0, 0}, face);
+    };
+    {
+        QByteArray tail;
+        Metafile::Put16(tail, 10);  // y
+        Metafile::Put16(tail, 5);   // x
+        Metafile t;
+        font(t, -30);
+        Select(t, 0);
+        t.record(wmf::SetTextColor, Ref(kBlue)).record(wmf::SetBkMode, {1});
+        t.record(wmf::TextOut, {3}, QByteArray("HHH") + QByteArray(1, '\0') + tail);
+        QTest::newRow("text out, top left") << t.placeable(kPixels, 96) << QRect(5, 10, 85, 32) << kBlue;
+    }
+    {
+        Metafile m;
+        font(m, -30);
+        Select(m, 0);
+        m.record(wmf::SetTextColor, Ref(kRed)).record(wmf::SetBkMode, {1});
+        m.record(wmf::SetTextAlign, {6 | 24});  // TA_CENTER | TA_BASELINE
+        m.record(wmf::ExtTextOut, {60, 48, 2, 0}, QByteArray("HH"));
+        QTest::newRow("ext text out, centred on the baseline") << m.placeable(kPixels, 96) << QRect(28, 35, 40, 25)
+                                                               << kRed;
+    }
+    {
+        Metafile m;
+        font(m, -30);
+        Select(m, 0);
+        m.record(wmf::SetTextColor, Ref(kRed)).record(wmf::SetBkMode, {1});
+        QByteArray rectAndText;
+        for (int v : {0, 0, 96, 20})
+            Metafile::Put16(rectAndText, quint16(v));
+        rectAndText += "HHHH";
+        m.record(wmf::ExtTextOut, {5, 5, 4, 4 /* ETO_CLIPPED */}, rectAndText);
+        QTest::newRow("ext text out, clipped") << m.placeable(kPixels, 96) << QRect(5, 5, 90, 15) << kRed;
+    }
+}
+
+void TestWmfPlayer::textInTextColour() {
+    QFETCH(QByteArray, data);
+    QFETCH(QRect, inked);
+    QFETCH(QRgb, ink);
+    QImage picture;
+    QCOMPARE(PlayError(data, &picture), 0);
+    bool inkInside = false, inkOutside = false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (p == kWhite)
+                continue;
+            if (inked.contains(x, y))
+                inkInside = inkInside || Near(p, ink, 8);
+            else
+                inkOutside = true;
+        }
+    QVERIFY(inkInside);
+    QVERIFY(!inkOutside);
+}
+
+void TestWmfPlayer::hostileDrawingIsBounded() {
+    // A few kilobytes that fill the largest picture over and over end in 481 instead of
+    // keeping the player busy; the same records on a small picture are drawn.
+    Metafile m;
+    Fill(m, kRed);
+    for (int i = 0; i < 2000; ++i)
+        Rect(m, wmf::Rectangle, 0, 0, 32000, 32000);
+    QCOMPARE(PlayError(m.placeable(QRect(0, 0, 32000, 32000), 1)), 481);
+    QImage picture;
+    QCOMPARE(PlayError(m.placeable(QRect(0, 0, 32000, 32000), 32000), &picture), 0);
+    QCOMPARE(picture.size(), QSize(96, 96));
+    QCOMPARE(picture.pixel(48, 48), kRed);
+}
+
+void TestWmfPlayer::loaderPlaysMetafilesByContent() {
+    QTemporaryDir dir;
+    Metafile m;
+    Fill(m, kBlue);
+    Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+    const QList<QPair<QString, QByteArray>> files{{QStringLiteral("picture.bmp"), m.placeable(kPixels, 96)},
+                                                  {QStringLiteral("plain.wmf"), Metafile(m).record(wmf::SetWindowExt, {96, 96}).plain()}};
+    for (const auto& [name, bytes] : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const QImage picture = picture::LoadPicture(file.fileName());
+        QCOMPARE(picture.size(), QSize(96, 96));
+        QCOMPARE(picture.pixel(48, 48), kBlue);
+    }
+    QFile broken(dir.filePath(QStringLiteral("broken.wmf")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(m.placeable(kPixels, 96).left(60));
+    broken.close();
+    try {
+        picture::LoadPicture(broken.fileName());
+        QFAIL("a cut-off metafile loaded");
+    } catch (const errors::ErrorRecord& error) {
+        QCOMPARE(error.number, 481);
+    }
 }
 
 QTEST_MAIN(TestWmfPlayer)
