@@ -1,10 +1,12 @@
 #include "platform/picture_loader.h"
 
+#include "platform/bmp_headers.h"
 #include "platform/error_record.h"
 #include "platform/on_white.h"
 #include "platform/wmf_format.h"
 #include "platform/wmf_player.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -19,6 +21,8 @@ constexpr int kAllocationLimitMb = 1024;
 constexpr qint64 kMaxPixels = qint64(1) << 28;
 constexpr int kMaxSide = 65535;
 constexpr qint64 kMaxMetafileBytes = qint64(64) << 20;
+// BMP files whose header is rewritten are read whole; larger ones of those forms are refused.
+constexpr qint64 kMaxRewrittenBmpBytes = qint64(256) << 20;
 
 bool AbsurdSize(const QSize& size) {
     return size.width() > kMaxSide || size.height() > kMaxSide ||
@@ -159,7 +163,20 @@ QImage LoadPicture(const QString& path) {
     if (!file.seek(0))
         errors::Raise(errors::InvalidPicture);
 
-    QImageReader reader(&file);
+    // Older and rarer BMP header forms are rewritten in memory into forms the reader takes.
+    QByteArray rewritten;
+    QBuffer rewrittenSource(&rewritten);
+    QIODevice* source = &file;
+    if (bmp::NeedsRewrite(file.peek(32))) {
+        if (file.size() > kMaxRewrittenBmpBytes)
+            errors::Raise(errors::InvalidPicture);
+        rewritten = bmp::Rewrite(file.readAll());
+        if (rewritten.isEmpty() || !rewrittenSource.open(QIODevice::ReadOnly))
+            errors::Raise(errors::InvalidPicture);
+        source = &rewrittenSource;
+    }
+
+    QImageReader reader(source);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     // Asked once, before any read: the reader works the format out from the bytes at the
