@@ -7,7 +7,7 @@ namespace wmf {
 namespace {
 
 constexpr int kFileHeaderBytes = 14;
-constexpr qint64 kMaxDibPixels = qint64(1) << 26;
+constexpr qint64 kMaxDibPixels = qint64(1) << 25;
 constexpr int kMaxDibSide = 32767;
 constexpr int kAllocationLimitMb = 512;
 
@@ -72,6 +72,13 @@ bool ReadInfo(const QByteArray& dib, Info& info) {
 }
 
 }  // namespace
+
+QSize DibSize(const QByteArray& dib) {
+    Info info;
+    if (!ReadInfo(dib, info))
+        return {};
+    return QSize(info.width, info.height < 0 ? -info.height : info.height);
+}
 
 bool DibIsBottomUp(const QByteArray& dib) {
     Info info;

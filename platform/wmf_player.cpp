@@ -87,6 +87,14 @@ private:
             errors::Raise(errors::InvalidPicture);
     }
 
+    // Counts the pixels of a bitmap to be decoded against the work limit.
+    void chargeDecode(const QByteArray& dib) {
+        const QSize size = DibSize(dib);
+        work_ -= 64 + qint64(size.width()) * size.height();
+        if (work_ < 0)
+            errors::Raise(errors::InvalidPicture);
+    }
+
     // --- pens, brushes and raster operations ---------------------------------------------
 
     // Prepares the painter for a line or fill; false when the raster operation draws nothing.
@@ -285,8 +293,11 @@ private:
             patternBlit(target, rop);
             return;
         }
+        if (target.isEmpty())
+            return;
+        chargeDecode(dib);
         QImage image = DecodeDib(dib, paletteIndices, dc_.palette.colours);
-        if (image.isNull() || target.isEmpty())
+        if (image.isNull())
             return;
         QRect source(sx, sy, sw, sh);
         if (sw <= 0 || sh <= 0)
@@ -341,7 +352,7 @@ private:
 
         const QString string = DecodeText(bytes, dc_.font);
         const double pixels = dc_.font.height == 0 ? kDefaultFontPixels : m.lengthY(std::abs(dc_.font.height));
-        if (string.isEmpty() || pixels < 0.5 || pixels > 4 * kMaxPictureSide)
+        if (string.isEmpty() || pixels < 0.5 || pixels > 2 * std::max(canvas_.width(), canvas_.height()))
             return;
         const QFont font = MakeFont(dc_.font, pixels);
         const QFontMetricsF metrics(font);
@@ -525,6 +536,7 @@ private:
             LogBrush logBrush;
             logBrush.style = 5;
             logBrush.colour = 0x00808080;
+            chargeDecode(p.tail(2));
             logBrush.pattern = DecodeDib(p.tail(2), p.u16(1) == 1, dc_.palette.colours);
             objects_.add(logBrush);
             break;

@@ -662,6 +662,23 @@ void TestWmfPlayer::hostileDrawingIsBounded() {
     QCOMPARE(PlayError(m.placeable(QRect(0, 0, 32000, 32000), 32000), &picture), 0);
     QCOMPARE(picture.size(), QSize(96, 96));
     QCOMPARE(picture.pixel(48, 48), kRed);
+
+    // Run-length bitmaps that declare 25 megapixels in a few bytes cost their size to decode,
+    // however small the place they are drawn to.
+    QByteArray rle;
+    Metafile::Put32(rle, 40);
+    Metafile::Put32(rle, 5000);
+    Metafile::Put32(rle, 5000);
+    Metafile::Put16(rle, 1);
+    Metafile::Put16(rle, 8);
+    Metafile::Put32(rle, 1);  // BI_RLE8
+    rle += QByteArray(20, '\0');
+    rle += QByteArray(4 * 256, '\0');
+    rle += QByteArray::fromHex("0001");  // end of bitmap
+    Metafile bombs;
+    for (int i = 0; i < 10; ++i)
+        bombs.record(wmf::StretchDib, {0x0020, 0x00CC, 0, 5000, 5000, 0, 0, 2, 2, 0, 0}, rle);
+    QCOMPARE(PlayError(bombs.placeable(kPixels, 96)), 481);
 }
 
 void TestWmfPlayer::loaderPlaysMetafilesByContent() {
