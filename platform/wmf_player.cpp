@@ -356,13 +356,14 @@ private:
             return;
         const QFont font = MakeFont(dc_.font, pixels);
         const QFontMetricsF metrics(font);
-        const bool perCharacter = advances.size() >= string.size();
+        const QList<double> characterAdvances = CharacterAdvances(string, bytes, advances, dc_.font);
+        const bool perCharacter = !characterAdvances.isEmpty();
         QList<double> positions;
         double width = 0;
         if (perCharacter) {
-            for (int i = 0; i < string.size(); ++i) {
+            for (double advance : characterAdvances) {
                 positions.append(width);
-                width += advances.at(i) * std::abs(m.scaleX());
+                width += advance * std::abs(m.scaleX());
             }
         } else {
             width = metrics.horizontalAdvance(string);
@@ -391,8 +392,12 @@ private:
         painter_.setFont(font);
         painter_.setPen(colour(dc_.textColour));
         if (perCharacter) {
-            for (int i = 0; i < string.size(); ++i)
-                painter_.drawText(QPointF(dx + positions.at(i), dy), QString(string.at(i)));
+            for (int i = 0; i < string.size(); ++i) {
+                // A surrogate pair is drawn as one character.
+                const bool pair = string.at(i).isHighSurrogate() && i + 1 < string.size();
+                painter_.drawText(QPointF(dx + positions.at(i), dy), string.mid(i, pair ? 2 : 1));
+                i += pair;
+            }
         } else {
             painter_.drawText(QPointF(dx, dy), string);
         }

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cmath>
 
@@ -41,6 +42,38 @@ QString DecodeText(const QByteArray& bytes, const LogFont& font) {
             return decoder.decode(bytes);
     }
     return QString::fromLatin1(bytes);
+}
+
+QList<double> CharacterAdvances(const QString& text, const QByteArray& bytes, const QList<int>& byteAdvances,
+                                const LogFont& font) {
+    QList<double> advances;
+    if (byteAdvances.size() < bytes.size())
+        return advances;
+    if (text.size() == bytes.size()) {
+        for (int i = 0; i < text.size(); ++i)
+            advances.append(byteAdvances.at(i));
+        return advances;
+    }
+    const char* name = font.charset == 2 ? nullptr : CodePage(font.charset);
+    QStringEncoder encoder(name ? name : "ISO-8859-1", QStringEncoder::Flag::Stateless);
+    if (!encoder.isValid())
+        return {};
+    int at = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+        const QByteArray encoded = encoder.encode(text.mid(i, pair ? 2 : 1));
+        const int length = std::max<int>(1, int(encoded.size()));
+        double sum = 0;
+        for (int b = at; b < at + length && b < byteAdvances.size(); ++b)
+            sum += byteAdvances.at(b);
+        at += length;
+        advances.append(sum);
+        if (pair) {
+            advances.append(0);
+            ++i;
+        }
+    }
+    return advances;
 }
 
 QFont MakeFont(const LogFont& font, double pixelHeight) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QList>
 #include <QString>
 
 namespace wmf {
@@ -14,6 +15,11 @@ namespace wmf {
 // RUSSIAN 204, ...). Symbol fonts get the bytes as Latin-1 codes, which the font shows as its
 // own symbols; a code page the system cannot decode falls back to Latin-1.
 QString DecodeText(const QByteArray& bytes, const LogFont& font);
+
+// The advance of each UTF-16 unit of text, from the per-byte advances that a record gives for
+// bytes (double-byte code pages give one advance a byte). Empty when they do not fit together.
+QList<double> CharacterAdvances(const QString& text, const QByteArray& bytes, const QList<int>& byteAdvances,
+                                const LogFont& font);
 
 // The font for a logical font whose character height is pixelHeight picture pixels.
 QFont MakeFont(const LogFont& font, double pixelHeight);

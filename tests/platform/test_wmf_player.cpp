@@ -2,6 +2,7 @@
 #include "platform/picture_loader.h"
 #include "platform/wmf_format.h"
 #include "platform/wmf_player.h"
+#include "platform/wmf_text.h"
 #include "support/test_support.h"
 
 #include <QBuffer>
@@ -217,6 +218,7 @@ private slots:
     void hatchedBrushOnOpaqueBackground();
     void textInTextColour_data();
     void textInTextColour();
+    void doubleByteText();
     void hostileDrawingIsBounded();
     void loaderPlaysMetafilesByContent();
 };
@@ -225,8 +227,9 @@ void TestWmfPlayer::corpusAgainstReference_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
     // The largest share of pixels that may differ from wmf2gd's rendering (see Mismatch); < 0: not
-    // compared, where wmf2gd frames the picture by the drawing's own bounds instead of the header
-    // (plain files, and a drawing that runs past its placeable box).
+    // compared but must show something, where wmf2gd frames the picture by the drawing's own
+    // bounds instead of the header (plain files, a drawing that runs past its placeable box) or
+    // draws nothing.
     QTest::addColumn<double>("tolerance");
     // Polygons of the tractor's wheels are filled a little differently by wmf2gd.
     QTest::newRow("tractor") << "placeable_clipart_tractor.wmf" << QSize(133, 107) << 0.12;
@@ -237,7 +240,8 @@ void TestWmfPlayer::corpusAgainstReference_data() {
     // Differences are the fonts: Japanese text needs a CJK font, wmf2gd shows it as symbols.
     QTest::newRow("table with text") << "placeable_table-with-text_poi60677.wmf" << QSize(1693, 1143) << 0.04;
     QTest::newRow("hello world bitmap") << "placeable_text-hello-world.wmf" << QSize(155, 96) << 0.01;
-    QTest::newRow("symbol font text") << "placeable_symbol-font-text_poi64716.wmf" << QSize(445, 520) << 0.08;
+    // wmf2gd draws this one blank; ours shows its Chinese text.
+    QTest::newRow("symbol font text") << "placeable_symbol-font-text_poi64716.wmf" << QSize(445, 520) << -1.0;
     // wmf2gd draws every table in the Symbol font; we draw Wingdings tables in a fallback font.
     QTest::newRow("symbol tables") << "placeable_symbol-wingdings-font-tables.wmf" << QSize(567, 503) << 0.2;
     QTest::newRow("plain line drawing") << "non-placeable_line-drawing-with-text.wmf" << QSize(443, 182) << -1.0;
@@ -259,6 +263,14 @@ void TestWmfPlayer::corpusAgainstReference() {
     QCOMPARE(ours.size(), size);
     const QString base = testsupport::ArtefactsDir() + QStringLiteral("/wmf_") + QFileInfo(file).completeBaseName();
     QVERIFY(ours.save(base + QStringLiteral(".ours.png")));
+    if (tolerance < 0) {
+        const QImage blank = [&] {
+            QImage white(size, QImage::Format_RGB32);
+            white.fill(kWhite);
+            return white;
+        }();
+        QVERIFY2(ours != blank, "nothing drawn");
+    }
     const QImage reference = Reference(path, size, base + QStringLiteral(".wmf2gd.png"));
     if (reference.isNull()) {
         qInfo("no reference rendering");
@@ -648,6 +660,21 @@ void TestWmfPlayer::textInTextColour() {
         }
     QVERIFY(inkInside);
     QVERIFY(!inkOutside);
+}
+
+void TestWmfPlayer::doubleByteText() {
+    // Shift-JIS "A" and U+5E74 (two bytes): records give one advance a byte, a character takes
+    // the advances of all its bytes.
+    wmf::LogFont font;
+    font.charset = 128;
+    const QByteArray bytes = QByteArray::fromHex("41" "944e");
+    const QString text = wmf::DecodeText(bytes, font);
+    if (text != QString::fromUtf16(u"A\u5E74"))
+        QSKIP("No Shift-JIS decoder on this system");
+    QCOMPARE(wmf::CharacterAdvances(text, bytes, {10, 7, 8}, font), (QList<double>{10, 15}));
+    QVERIFY(wmf::CharacterAdvances(text, bytes, {10, 7}, font).isEmpty());
+    font.charset = 0;
+    QCOMPARE(wmf::DecodeText(QByteArray("\x80"), font), QString(QChar(0x20AC)));  // windows-1252 euro sign
 }
 
 void TestWmfPlayer::hostileDrawingIsBounded() {
