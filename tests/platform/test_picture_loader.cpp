@@ -168,6 +168,8 @@ private slots:
     void transparentPixelsBecomeWhite();
     void malformedFilesNeverCrash_data();
     void malformedFilesNeverCrash();
+    void corruptFilesRaise481_data();
+    void corruptFilesRaise481();
     void notAFile_data();
     void notAFile();
     void rewrittenBmpHeaders_data();
@@ -349,6 +351,22 @@ void TestPictureLoader::malformedFilesNeverCrash() {
     }
 }
 
+void TestPictureLoader::corruptFilesRaise481_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"bmp/bmpsuite/bad/badbitcount.bmp", "bmp/bmpsuite/bad/badwidth.bmp",
+                             "bmp/bmpsuite/bad/reallybig.bmp", "bmp/bmpsuite/bad/badplanes.bmp",
+                             "gif/broken/zero-width.gif", "gif/broken/decompression-bomb_truncated.gif",
+                             "ico/broken/os2-icon-array_with-ico-extension.ico",
+                             "wmf/broken/non-placeable_bizarre-record-size_poi61338.wmf"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestPictureLoader::corruptFilesRaise481() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QCOMPARE(LoadError(Corpus(file)), 481);
+}
+
 void TestPictureLoader::notAFile_data() {
     QTest::addColumn<QString>("relativePath");
     QTest::newRow("no such file") << "missing.bmp";
@@ -425,6 +443,11 @@ void TestPictureLoader::contentDecides_data() {
     QTest::newRow("empty .bmp") << QByteArray() << "empty.bmp" << 481 << QSize();
     QTest::newRow("png named .bmp") << pngBytes << "picture.bmp" << 0 << QSize(21, 13);
     QTest::newRow("bmp header only") << BmpHeader(16, 16).left(20) << "short.bmp" << 481 << QSize();
+    QTest::newRow("gif header only") << QByteArray("GIF89a\x10\x00\x10\x00\x80\x00\x00", 13) << "short.gif" << 481
+                                     << QSize();
+    QTest::newRow("icon entry past the end") << IconOf({{16, Png(16, 16)}}).left(40) << "short.ico" << 481 << QSize();
+    QTest::newRow("metafile header only") << QByteArray::fromHex("010009000003" "20000000" "0000" "00000000" "0000" "05000000") << "short.wmf" << 481
+                                          << QSize();
     if (!gifBytes.isEmpty())
         QTest::newRow("gif named .ico") << gifBytes << "photo.ico" << 0 << QSize(159, 203);
 }
