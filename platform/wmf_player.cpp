@@ -37,7 +37,16 @@ enum Rop : quint32 {
 };
 
 // Binary raster operations of lines and fills (SetROP2).
-enum Rop2 { R2Black = 1, R2NotCopyPen = 4, R2Not = 6, R2XorPen = 7, R2MaskPen = 9, R2Nop = 11, R2MergePen = 15, R2White = 16 };
+enum Rop2 {
+    R2Black = 1,
+    R2NotCopyPen = 4,
+    R2Not = 6,
+    R2XorPen = 7,
+    R2MaskPen = 9,
+    R2Nop = 11,
+    R2MergePen = 15,
+    R2White = 16,
+};
 
 enum TextAlign { TaUpdateCp = 1, TaRight = 2, TaCenter = 6, TaBottom = 8, TaBaseline = 24 };
 enum ExtTextOptions { EtoOpaque = 2, EtoClipped = 4 };

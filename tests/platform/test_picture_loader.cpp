@@ -391,8 +391,8 @@ void TestPictureLoader::rewrittenBmpHeaders_data() {
     const QByteArray indexRows = QByteArray::fromHex("00010000" "02030000");
     // OS/2 1.x core header, 8 bits, a table of four three-byte entries (not 256).
     QTest::newRow("os2 1.x, short table")
-        << BmpFile(Le({{4, 12}, {2, 2}, {2, 2}, {2, 1}, {2, 8}}), QByteArray::fromHex("0000ff" "ff0000" "00ff00" "ffffff"),
-                   indexRows);
+        << BmpFile(Le({{4, 12}, {2, 2}, {2, 2}, {2, 1}, {2, 8}}),
+                   QByteArray::fromHex("0000ff" "ff0000" "00ff00" "ffffff"), indexRows);
     // OS/2 2.x header cut to 16 bytes, 8 bits, a full table of four-byte entries.
     QByteArray table256 = QByteArray::fromHex("0000ff00" "ff000000" "00ff0000" "ffffff00");
     table256.resize(256 * 4, '\0');
@@ -446,8 +446,9 @@ void TestPictureLoader::contentDecides_data() {
     QTest::newRow("gif header only") << QByteArray("GIF89a\x10\x00\x10\x00\x80\x00\x00", 13) << "short.gif" << 481
                                      << QSize();
     QTest::newRow("icon entry past the end") << IconOf({{16, Png(16, 16)}}).left(40) << "short.ico" << 481 << QSize();
-    QTest::newRow("metafile header only") << QByteArray::fromHex("010009000003" "20000000" "0000" "00000000" "0000" "05000000") << "short.wmf" << 481
-                                          << QSize();
+    QTest::newRow("metafile, record cut short")
+        << QByteArray::fromHex("010009000003" "20000000" "0000" "00000000" "0000" "05000000") << "short.wmf" << 481
+        << QSize();
     if (!gifBytes.isEmpty())
         QTest::newRow("gif named .ico") << gifBytes << "photo.ico" << 0 << QSize(159, 203);
 }

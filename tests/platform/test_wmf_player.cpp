@@ -713,8 +713,9 @@ void TestWmfPlayer::loaderPlaysMetafilesByContent() {
     Metafile m;
     Fill(m, kBlue);
     Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+    const QByteArray plain = Metafile(m).record(wmf::SetWindowExt, {96, 96}).plain();
     const QList<QPair<QString, QByteArray>> files{{QStringLiteral("picture.bmp"), m.placeable(kPixels, 96)},
-                                                  {QStringLiteral("plain.wmf"), Metafile(m).record(wmf::SetWindowExt, {96, 96}).plain()}};
+                                                  {QStringLiteral("plain.wmf"), plain}};
     for (const auto& [name, bytes] : files) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
