@@ -2,6 +2,7 @@
 
 #include "platform/bmp_headers.h"
 #include "platform/error_record.h"
+#include "platform/icon_mask.h"
 #include "platform/on_white.h"
 #include "platform/wmf_format.h"
 #include "platform/wmf_player.h"
@@ -106,8 +107,9 @@ QImage ReadCurrent(QImageReader& reader) {
 
 // The largest image among the entries marked safe: by area, then by colour depth; the first on
 // a tie.
-QImage LargestEntry(QImageReader& reader, const QList<bool>& safe) {
+QImage LargestEntry(QImageReader& reader, const QList<bool>& safe, int& bestIndex) {
     QImage best;
+    bestIndex = -1;
     qint64 bestArea = -1;
     int bestDepth = -1;
     const int count = reader.imageCount();
@@ -122,6 +124,7 @@ QImage LargestEntry(QImageReader& reader, const QList<bool>& safe) {
         const qint64 area = qint64(image.width()) * image.height();
         if (area > bestArea || (area == bestArea && depth > bestDepth)) {
             best = std::move(image);
+            bestIndex = i;
             bestArea = area;
             bestDepth = depth;
         }
@@ -192,7 +195,10 @@ QImage LoadPicture(const QString& path) {
         const QList<bool> safe = SafeIconEntries(file);
         if (!file.seek(position))
             errors::Raise(errors::InvalidPicture);
-        image = LargestEntry(reader, safe);
+        int entry = -1;
+        image = LargestEntry(reader, safe, entry);
+        if (!image.isNull())
+            ApplyIconMask(file, entry, image);
     } else {
         image = ReadCurrent(reader);
     }

@@ -172,6 +172,7 @@ private slots:
     void corruptFilesRaise481();
     void notAFile_data();
     void notAFile();
+    void iconAndMaskOnWhite();
     void rewrittenBmpHeaders_data();
     void rewrittenBmpHeaders();
     void contentDecides_data();
@@ -311,6 +312,8 @@ void TestPictureLoader::transparentPixelsBecomeWhite_data() {
     QTest::newRow("ico 35% alpha") << "ico/3-entries_32bpp-alpha.ico" << QPoint(16, 0) << qRgb(193, 215, 234);
     QTest::newRow("ico 63% alpha") << "ico/3-entries_32bpp-alpha.ico" << QPoint(17, 0) << qRgb(145, 183, 215);
     QTest::newRow("ico opaque") << "ico/3-entries_32bpp-alpha.ico" << QPoint(24, 24) << qRgb(254, 231, 101);
+    QTest::newRow("ico 24-bit, AND mask") << "ico/1-entry_24bpp.ico" << QPoint(0, 0) << qRgb(255, 255, 255);
+    QTest::newRow("ico 24-bit, inside the mask") << "ico/1-entry_24bpp.ico" << QPoint(16, 16) << qRgb(249, 15, 48);
 }
 
 void TestPictureLoader::transparentPixelsBecomeWhite() {
@@ -418,6 +421,24 @@ void TestPictureLoader::rewrittenBmpHeaders() {
     QCOMPARE(image.pixel(1, 1), qRgb(0, 0, 255));
     QCOMPARE(image.pixel(0, 0), qRgb(0, 255, 0));
     QCOMPARE(image.pixel(1, 0), qRgb(255, 255, 255));
+}
+
+void TestPictureLoader::iconAndMaskOnWhite() {
+    // A 24-bit icon entry of 2 x 2: bottom row red and a masked pixel, top row blue.
+    QByteArray dib = Le({{4, 40}, {4, 2}, {4, 4}, {2, 1}, {2, 24}}) + QByteArray(24, '\0');
+    dib += QByteArray::fromHex("0000ff" "0000ff" "0000");  // bottom row (BGR): red, red
+    dib += QByteArray::fromHex("ff0000" "ff0000" "0000");  // top row: blue, blue
+    dib += QByteArray::fromHex("40000000" "00000000");      // AND mask: bottom right transparent
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("masked.ico"));
+    QVERIFY(WriteFile(path, IconOf({{2, dib}})));
+    QImage image;
+    QCOMPARE(LoadError(path, &image), 0);
+    QCOMPARE(image.size(), QSize(2, 2));
+    QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(1, 1), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 255));
+    QCOMPARE(image.pixel(1, 0), qRgb(0, 0, 255));
 }
 
 void TestPictureLoader::contentDecides_data() {
