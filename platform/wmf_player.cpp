@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kMaxSavedStates = 1024;
 constexpr int kMaxClipRects = 4096;
+constexpr int kMaxRegionRects = 1024;
 constexpr double kDefaultFontPixels = 16;
 
 // Raster operations of the blit records.
@@ -477,6 +478,58 @@ private:
         }
     }
 
+    // A region record: a header of 11 words with the bounds at words 7 to 10, then scans of
+    // (count, top, bottom, count / 2 pairs of left and right, count).
+    static LogRegion ReadRegion(const Params& p) {
+        LogRegion region;
+        const int scans = p.u16(5);
+        if (scans == 0) {
+            region.rects.append(QRect(QPoint(p.s16(7), p.s16(8)), QPoint(p.s16(9) - 1, p.s16(10) - 1)));
+            return region;
+        }
+        int at = 11;
+        for (int scan = 0; scan < scans && at + 3 <= p.words() && region.rects.size() < kMaxRegionRects; ++scan) {
+            const int count = p.u16(at);
+            const int top = p.s16(at + 1), bottom = p.s16(at + 2);
+            for (int i = 0; i + 1 < count && at + 4 + i < p.words(); i += 2) {
+                const int left = p.s16(at + 3 + i), right = p.s16(at + 4 + i);
+                if (right > left && bottom > top)
+                    region.rects.append(QRect(left, top, right - left, bottom - top));
+            }
+            at += 4 + count;
+        }
+        return region;
+    }
+
+    const LogRegion* regionAt(int index) const {
+        const Object* object = objects_.at(index);
+        return object ? std::get_if<LogRegion>(object) : nullptr;
+    }
+
+    QRegion deviceRegion(const LogRegion& region) const {
+        QRegion device;
+        for (const QRect& r : region.rects)
+            device += rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()).toAlignedRect();
+        return device;
+    }
+
+    void fillRegion(const LogRegion& region, const LogBrush& with) {
+        if (!prepare())
+            return;
+        const QRegion area = deviceRegion(region);
+        charge(area.boundingRect());
+        QPainterPath path;
+        path.addRegion(area);
+        const LogBrush selected = dc_.brush;
+        dc_.brush = with;
+        const QBrush fill = brush();
+        if (with.style == 2 && dc_.bkOpaque)
+            painter_.fillPath(path, colour(dc_.bkColour));
+        if (fill.style() != Qt::NoBrush)
+            painter_.fillPath(path, fill);
+        dc_.brush = selected;
+    }
+
     static LogFont ReadFont(const Params& p) {
         LogFont font;
         font.height = p.s16(0);
@@ -572,7 +625,13 @@ private:
             objects_.add(palette);
             break;
         }
-        case CreateRegion: objects_.add(Placeholder{}); break;
+        case CreateRegion:
+            // A record too short for the region header still takes its slot.
+            if (p.words() >= 11)
+                objects_.add(ReadRegion(p));
+            else
+                objects_.add(Placeholder{});
+            break;
         case SelectObject: select(p.u16(0)); break;
         case SelectPalette:
             if (const Object* object = objects_.at(p.u16(0)))
@@ -588,7 +647,32 @@ private:
             dc_.clip.translate(int(std::lround(p.s16(1) * m.scaleX())), int(std::lround(p.s16(0) * m.scaleY())));
             break;
         }
-        case SelectClipRegion: dc_.clip = QRegion(canvas_.rect()); break;
+        case SelectClipRegion:
+            // Region 0 (or anything that is not a region) removes the clip.
+            if (const LogRegion* region = regionAt(p.u16(0)))
+                dc_.clip = deviceRegion(*region) & canvas_.rect();
+            else
+                dc_.clip = QRegion(canvas_.rect());
+            break;
+        case PaintRegion:
+            if (const LogRegion* region = regionAt(p.u16(0)))
+                fillRegion(*region, dc_.brush);
+            break;
+        case FillRegion:
+            if (const LogRegion* region = regionAt(p.u16(0)))
+                if (const Object* object = objects_.at(p.u16(1)))
+                    if (const auto* logBrush = std::get_if<LogBrush>(object))
+                        fillRegion(*region, *logBrush);
+            break;
+        case InvertRegion:
+            if (const LogRegion* region = regionAt(p.u16(0))) {
+                const QRegion area = deviceRegion(*region);
+                charge(area.boundingRect());
+                painter_.setClipRegion(dc_.clip & area);
+                painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+                painter_.fillRect(area.boundingRect(), Qt::black);
+            }
+            break;
 
         case MoveTo: dc_.current = QPointF(p.s16(1), p.s16(0)); break;
         case LineTo: {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QRegion>
 #include <QSizeF>
 #include <QString>
@@ -44,10 +45,15 @@ struct LogPalette {
     QList<QRgb> colours;
 };
 
-// Objects the player does not draw with (regions) still take their slot in the table.
+// A region as rectangles in logical units.
+struct LogRegion {
+    QList<QRect> rects;
+};
+
+// Objects the player does not draw with still take their slot in the table.
 struct Placeholder {};
 
-using Object = std::variant<LogPen, LogBrush, LogFont, LogPalette, Placeholder>;
+using Object = std::variant<LogPen, LogBrush, LogFont, LogPalette, LogRegion, Placeholder>;
 
 // The object table: a created object takes the first free slot; selecting copies it into the DC.
 class ObjectTable {

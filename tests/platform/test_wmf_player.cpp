@@ -477,6 +477,22 @@ void TestWmfPlayer::drawsRecords_data() {
                                                     << QList<QRgb>{kRed, kWhite, kWhite};
     }
     {
+        // A region of one scan, 10..40 both ways: as the clip, and painted with a brush.
+        const QList<int> region{0, 6, 0, 0, 34, 1, 2, 10, 10, 40, 40, 2, 10, 40, 10, 40, 2};
+        Metafile m;
+        Fill(m, kRed);
+        m.record(wmf::CreateRegion, region);
+        m.record(wmf::SelectClipRegion, {2});
+        Rect(m, wmf::Rectangle, 0, 0, 96, 96);
+        m.record(wmf::SelectClipRegion, {0});  // not a region: no clip
+        Brush(m, 0, kBlue);
+        m.record(wmf::CreateRegion, QList<int>{0, 6, 0, 0, 34, 1, 2, 60, 60, 90, 90, 2, 60, 90, 60, 90, 2});
+        m.record(wmf::FillRegion, {4, 3});
+        QTest::newRow("regions: clip and fill") << m.placeable(kPixels, 96)
+                                                << QList<QPoint>{{20, 20}, {50, 50}, {70, 70}, {5, 70}}
+                                                << QList<QRgb>{kRed, kWhite, kBlue, kWhite};
+    }
+    {
         // Slot 0 is freed and taken by the next object: selecting 0 gives green.
         Metafile m;
         Brush(m, 0, kRed);
