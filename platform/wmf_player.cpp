@@ -364,7 +364,7 @@ private:
         const double pixels = dc_.font.height == 0 ? kDefaultFontPixels : m.lengthY(std::abs(dc_.font.height));
         if (string.isEmpty() || pixels < 0.5 || pixels > 2 * std::max(canvas_.width(), canvas_.height()))
             return;
-        const QFont font = MakeFont(dc_.font, pixels);
+        const QFont font = MakeFont(dc_.font, pixels, dc_.font.width ? m.lengthX(std::abs(dc_.font.width)) : 0);
         const QFontMetricsF metrics(font);
         const QList<double> characterAdvances = CharacterAdvances(string, bytes, advances, dc_.font);
         const bool perCharacter = !characterAdvances.isEmpty();

@@ -76,7 +76,7 @@ QList<double> CharacterAdvances(const QString& text, const QByteArray& bytes, co
     return advances;
 }
 
-QFont MakeFont(const LogFont& font, double pixelHeight) {
+QFont MakeFont(const LogFont& font, double pixelHeight, double pixelWidth) {
     QFont result;
     if (!font.face.isEmpty())
         result.setFamily(font.face);
@@ -88,6 +88,12 @@ QFont MakeFont(const LogFont& font, double pixelHeight) {
         const double cell = QFontMetricsF(result).height();
         if (cell > 0)
             result.setPixelSize(std::max(1, int(std::lround(pixels * pixels / cell))));
+    }
+    if (pixelWidth > 0) {
+        // A given width narrows or widens the characters.
+        const double average = QFontMetricsF(result).averageCharWidth();
+        if (average > 0)
+            result.setStretch(std::clamp(int(std::lround(100 * pixelWidth / average)), 1, 4000));
     }
     result.setWeight(QFont::Weight(std::clamp(font.weight > 0 ? font.weight : 400, 1, 1000)));
     result.setItalic(font.italic);

@@ -21,7 +21,8 @@ QString DecodeText(const QByteArray& bytes, const LogFont& font);
 QList<double> CharacterAdvances(const QString& text, const QByteArray& bytes, const QList<int>& byteAdvances,
                                 const LogFont& font);
 
-// The font for a logical font whose character height is pixelHeight picture pixels.
-QFont MakeFont(const LogFont& font, double pixelHeight);
+// The font for a logical font whose character height is pixelHeight picture pixels and whose
+// average character width, when the logical font gives one, is pixelWidth.
+QFont MakeFont(const LogFont& font, double pixelHeight, double pixelWidth = 0);
 
 }  // namespace wmf
