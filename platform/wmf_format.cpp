@@ -52,6 +52,19 @@ QByteArray Params::tail(int word) const {
     return QByteArray(reinterpret_cast<const char*>(data_) + 2 * word, bytes_ - 2 * word);
 }
 
+bool NextRecord(const QByteArray& data, const Layout& layout, qsizetype& at, Record& record) {
+    if (at < layout.firstRecord || at + 6 > layout.endOfRecords || layout.endOfRecords > data.size())
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData()) + at;
+    const qint64 length = qint64(Le32(bytes)) * 2;
+    if (length < 6 || at + length > layout.endOfRecords)
+        return false;
+    record.function = Le16(bytes + 4);
+    record.params = Params(bytes + 6, int(length - 6));
+    at += length;
+    return true;
+}
+
 bool LooksLikeMetafile(const QByteArray& data) { return PlaceableKey(data) || MetafileHeaderAt(data, 0); }
 
 Layout ReadLayout(const QByteArray& data, int maxSide) {
@@ -74,6 +87,7 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
         errors::Raise(errors::InvalidPicture);
     layout.objectCount = Le16(bytes + at + 10);
     at += 2 * kMetafileHeaderWords;
+    layout.firstRecord = at;
 
     bool ended = false;
     bool haveWindowOrigin = false;
@@ -90,8 +104,8 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
         // A record is at least its size and function; one that runs past the file is a broken file.
         if (words < 3 || qint64(words) * 2 > data.size() - at)
             errors::Raise(errors::InvalidPicture);
+        layout.endOfRecords = at + qint64(words) * 2;
         const Params params(bytes + at + 6, int(qint64(words) * 2 - 6));
-        layout.records.append(Record{function, params});
         if (function == SetWindowExt && !haveWindowExtent && params.s16(0) != 0 && params.s16(1) != 0) {
             haveWindowExtent = true;
             firstExtent = QSize(params.s16(1), params.s16(0));
@@ -104,6 +118,7 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
     // Without an end-of-file record the file must end on a record boundary.
     if (!ended && at != data.size())
         errors::Raise(errors::InvalidPicture);
+    layout.endOfRecords = std::max(layout.endOfRecords, layout.firstRecord);
 
     if (layout.placeable && box.width() != 0 && box.height() != 0) {
         if (unitsPerInch <= 0)

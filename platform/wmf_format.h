@@ -3,7 +3,6 @@
 // and the picture size rules.
 
 #include <QByteArray>
-#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -115,11 +114,17 @@ struct Layout {
     QPoint windowOrigin;
     QSize windowExtent;
     int objectCount = 0;
-    QList<Record> records;  // up to, not including, the end-of-file record
+    // The records lie in [firstRecord, endOfRecords) of the data, each checked to fit; the
+    // end-of-file record is not among them.
+    qsizetype firstRecord = 0;
+    qsizetype endOfRecords = 0;
 };
 
 // Pictures larger than this on either side are scaled down to it, keeping their shape.
 constexpr int kMaxPictureSide = 4096;
+
+// Reads the record at `at` of a layout's checked range and moves `at` past it; false at the end.
+bool NextRecord(const QByteArray& data, const Layout& layout, qsizetype& at, Record& record);
 
 // True when data begins like a metafile (placeable key, or a plain metafile header).
 bool LooksLikeMetafile(const QByteArray& data);

@@ -54,8 +54,8 @@ enum ExtTextOptions { EtoOpaque = 2, EtoClipped = 4 };
 
 class Player {
 public:
-    Player(const Layout& layout, QImage& canvas, qint64 workPixels)
-        : layout_(layout), canvas_(canvas), objects_(layout.objectCount), work_(workPixels) {
+    Player(const QByteArray& data, const Layout& layout, QImage& canvas, qint64 workPixels)
+        : data_(data), layout_(layout), canvas_(canvas), objects_(layout.objectCount), work_(workPixels) {
         dc_.windowOrigin = layout.windowOrigin;
         dc_.windowExtent = layout.windowExtent;
         dc_.viewportExtent = canvas.size();
@@ -64,7 +64,9 @@ public:
     }
 
     void run() {
-        for (const Record& record : layout_.records)
+        qsizetype at = layout_.firstRecord;
+        Record record;
+        while (NextRecord(data_, layout_, at, record))
             play(record);
         painter_.end();
     }
@@ -781,6 +783,7 @@ private:
         }
     }
 
+    const QByteArray& data_;
     const Layout& layout_;
     QImage& canvas_;
     QPainter painter_;
@@ -800,7 +803,7 @@ QImage Play(const QByteArray& data, const PlayLimits& limits) {
     canvas.fill(Qt::white);
     const qint64 area = qint64(layout.size.width()) * layout.size.height();
     const qint64 work = std::max(limits.minWorkPixels, qint64(limits.workPerPixel * double(area)));
-    Player(layout, canvas, work).run();
+    Player(data, layout, canvas, work).run();
     return canvas;
 }
 
