@@ -218,9 +218,17 @@ private:
 
     // The rectangle of a shape record, one pixel smaller on the right and bottom as the device
     // draws it.
+    // A wide PS_INSIDEFRAME pen keeps within the rectangle.
     QRectF shapeRect(const Params& p, int firstWord) const {
-        const QRectF r = rect(p.s16(firstWord + 3), p.s16(firstWord + 2), p.s16(firstWord + 1), p.s16(firstWord));
-        return r.width() >= 2 && r.height() >= 2 ? r.adjusted(0, 0, -1, -1) : r;
+        QRectF r = rect(p.s16(firstWord + 3), p.s16(firstWord + 2), p.s16(firstWord + 1), p.s16(firstWord));
+        if (r.width() >= 2 && r.height() >= 2)
+            r.adjust(0, 0, -1, -1);
+        const double width = mapping().lengthX(dc_.pen.width);
+        if ((dc_.pen.style & 0x0f) == 6 && width > 1.5) {
+            const double inset = std::min({width / 2, r.width() / 2, r.height() / 2});
+            r.adjust(inset, inset, -inset, -inset);
+        }
+        return r;
     }
 
     void arc(const Params& p, quint16 function) {

@@ -369,6 +369,18 @@ void TestWmfPlayer::drawsRecords_data() {
             << m.placeable(kPixels, 96) << QList<QPoint>{{30, 30}, {10, 30}, {60, 60}}
             << QList<QRgb>{kRed, kBlack, kWhite};
     }
+    for (int style : {0, 6}) {
+        // A 20-unit pen straddles the edge, or keeps inside it as PS_INSIDEFRAME.
+        Metafile m;
+        Pen(m, style, 20, kBlue);
+        Select(m, 0);
+        Brush(m, 1, kRed);
+        Select(m, 1);
+        Rect(m, wmf::Rectangle, 20, 20, 76, 76);
+        QTest::newRow(style ? "wide pen, inside frame" : "wide pen")
+            << m.placeable(kPixels, 96) << QList<QPoint>{{15, 48}, {25, 48}, {48, 48}}
+            << QList<QRgb>{style ? kWhite : kBlue, kBlue, kWhite};
+    }
     {
         Metafile m;
         Pen(m, 0, 1, kBlack);
