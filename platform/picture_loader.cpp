@@ -1,8 +1,13 @@
 #include "platform/picture_loader.h"
 
+#include "platform/bmp_headers.h"
 #include "platform/error_record.h"
+#include "platform/icon_mask.h"
 #include "platform/on_white.h"
+#include "platform/wmf_format.h"
+#include "platform/wmf_player.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -16,6 +21,9 @@ namespace {
 constexpr int kAllocationLimitMb = 1024;
 constexpr qint64 kMaxPixels = qint64(1) << 28;
 constexpr int kMaxSide = 65535;
+constexpr qint64 kMaxMetafileBytes = qint64(64) << 20;
+// BMP files whose header is rewritten are read whole; larger ones of those forms are refused.
+constexpr qint64 kMaxRewrittenBmpBytes = qint64(256) << 20;
 
 bool AbsurdSize(const QSize& size) {
     return size.width() > kMaxSide || size.height() > kMaxSide ||
@@ -99,8 +107,9 @@ QImage ReadCurrent(QImageReader& reader) {
 
 // The largest image among the entries marked safe: by area, then by colour depth; the first on
 // a tie.
-QImage LargestEntry(QImageReader& reader, const QList<bool>& safe) {
+QImage LargestEntry(QImageReader& reader, const QList<bool>& safe, int& bestIndex) {
     QImage best;
+    bestIndex = -1;
     qint64 bestArea = -1;
     int bestDepth = -1;
     const int count = reader.imageCount();
@@ -115,11 +124,29 @@ QImage LargestEntry(QImageReader& reader, const QList<bool>& safe) {
         const qint64 area = qint64(image.width()) * image.height();
         if (area > bestArea || (area == bestArea && depth > bestDepth)) {
             best = std::move(image);
+            bestIndex = i;
             bestArea = area;
             bestDepth = depth;
         }
     }
     return best;
+}
+
+bool IsMetafile(QFile& file) {
+    const QByteArray head = file.peek(32);
+    return wmf::LooksLikeMetafile(head);
+}
+
+// Metafiles are read whole (they are small); a larger one is not a picture we play.
+QImage PlayMetafile(QFile& file) {
+    if (file.size() > kMaxMetafileBytes)
+        errors::Raise(errors::InvalidPicture);
+    const QByteArray data = file.readAll();
+    try {
+        return wmf::Play(data);
+    } catch (const std::bad_alloc&) {
+        errors::Raise(errors::InvalidPicture);
+    }
 }
 
 }  // namespace
@@ -132,12 +159,27 @@ QImage LoadPicture(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         errors::Raise(errors::InvalidPicture);
+    if (IsMetafile(file))
+        return PlayMetafile(file);
     if (StartsWithPng(file, 0) && !PngChunksFit(file, 0, file.size()))
         errors::Raise(errors::InvalidPicture);
     if (!file.seek(0))
         errors::Raise(errors::InvalidPicture);
 
-    QImageReader reader(&file);
+    // Older and rarer BMP header forms are rewritten in memory into forms the reader takes.
+    QByteArray rewritten;
+    QBuffer rewrittenSource(&rewritten);
+    QIODevice* source = &file;
+    if (bmp::NeedsRewrite(file.peek(32))) {
+        if (file.size() > kMaxRewrittenBmpBytes)
+            errors::Raise(errors::InvalidPicture);
+        rewritten = bmp::Rewrite(file.readAll());
+        if (rewritten.isEmpty() || !rewrittenSource.open(QIODevice::ReadOnly))
+            errors::Raise(errors::InvalidPicture);
+        source = &rewrittenSource;
+    }
+
+    QImageReader reader(source);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     // Asked once, before any read: the reader works the format out from the bytes at the
@@ -153,7 +195,10 @@ QImage LoadPicture(const QString& path) {
         const QList<bool> safe = SafeIconEntries(file);
         if (!file.seek(position))
             errors::Raise(errors::InvalidPicture);
-        image = LargestEntry(reader, safe);
+        int entry = -1;
+        image = LargestEntry(reader, safe, entry);
+        if (!image.isNull())
+            ApplyIconMask(file, entry, image);
     } else {
         image = ReadCurrent(reader);
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The system picture loader: BMP, GIF (first frame) and ICO (largest image), decided by
-// content, with transparent pixels laid on white.
+// The system picture loader: BMP, GIF (first frame), ICO (largest image) and Windows
+// metafiles (played by our own player, platform/wmf_player.h), decided by content, with
+// transparent pixels laid on white.
 
 #include <QImage>
 #include <QString>

@@ -77,6 +77,27 @@ QByteArray BmpHeader(qint32 width, qint32 height) {
     return data + QByteArray(64, '\x7f');
 }
 
+// A BMP file of a 2 x 2 picture: the given DIB header, colour table and bottom-up rows.
+QByteArray BmpFile(const QByteArray& header, const QByteArray& table, const QByteArray& rows) {
+    QByteArray data("BM");
+    auto put32 = [](QByteArray& to, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            to.append(char(value >> (8 * i)));
+    };
+    put32(data, quint32(14 + header.size() + table.size() + rows.size()));
+    put32(data, 0);
+    put32(data, quint32(14 + header.size() + table.size()));
+    return data + header + table + rows;
+}
+
+QByteArray Le(std::initializer_list<std::pair<int, quint32>> fields) {
+    QByteArray out;
+    for (const auto& [bytes, value] : fields)
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(value >> (8 * i)));
+    return out;
+}
+
 QByteArray Png(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(qRgb(10, 200, 30));
@@ -147,8 +168,13 @@ private slots:
     void transparentPixelsBecomeWhite();
     void malformedFilesNeverCrash_data();
     void malformedFilesNeverCrash();
+    void corruptFilesRaise481_data();
+    void corruptFilesRaise481();
     void notAFile_data();
     void notAFile();
+    void iconAndMaskOnWhite();
+    void rewrittenBmpHeaders_data();
+    void rewrittenBmpHeaders();
     void contentDecides_data();
     void contentDecides();
     void absurdDeclaredSize();
@@ -185,20 +211,28 @@ void TestPictureLoader::bmpVariantsAgree_data() {
     // Different encodings of one picture must load to the same pixels.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("top-down") << "pal8topdown.bmp" << "pal8.bmp";
-    QTest::newRow("rle8") << "pal8rle.bmp" << "pal8.bmp";
-    QTest::newRow("os2 header") << "pal8os2.bmp" << "pal8.bmp";
-    QTest::newRow("v5 header") << "pal8v5.bmp" << "pal8.bmp";
-    QTest::newRow("rle4") << "pal4rle.bmp" << "pal4.bmp";
-    QTest::newRow("32-bit") << "rgb32.bmp" << "rgb24.bmp";
-    QTest::newRow("32-bit bitfields") << "rgb32bf.bmp" << "rgb24.bmp";
+    QTest::newRow("top-down") << "good/pal8topdown.bmp" << "good/pal8.bmp";
+    QTest::newRow("rle8") << "good/pal8rle.bmp" << "good/pal8.bmp";
+    QTest::newRow("os2 header") << "good/pal8os2.bmp" << "good/pal8.bmp";
+    QTest::newRow("v5 header") << "good/pal8v5.bmp" << "good/pal8.bmp";
+    QTest::newRow("rle4") << "good/pal4rle.bmp" << "good/pal4.bmp";
+    QTest::newRow("32-bit") << "good/rgb32.bmp" << "good/rgb24.bmp";
+    QTest::newRow("32-bit bitfields") << "good/rgb32bf.bmp" << "good/rgb24.bmp";
+    // Header forms the image reader misreads until they are rewritten.
+    QTest::newRow("os2 1.x, short colour table") << "questionable/pal8os2sp.bmp" << "good/pal8.bmp";
+    QTest::newRow("os2 2.x, 64-byte header") << "questionable/pal8os2v2.bmp" << "good/pal8.bmp";
+    QTest::newRow("os2 2.x, 16-byte header") << "questionable/pal8os2v2-16.bmp" << "good/pal8.bmp";
+    QTest::newRow("52-byte header with masks") << "questionable/rgb32h52.bmp" << "good/rgb24.bmp";
+    QTest::newRow("56-byte header with alpha mask") << "questionable/rgba32h56.bmp" << "questionable/rgba32.bmp";
+    // A 32-bit picture without an alpha mask is opaque, whatever its fourth bytes hold.
+    QTest::newRow("32-bit, fourth bytes set") << "questionable/rgb32fakealpha.bmp" << "good/rgb24.bmp";
 }
 
 void TestPictureLoader::bmpVariantsAgree() {
     REQUIRE_CORPUS();
     QFETCH(QString, file);
     QFETCH(QString, reference);
-    const QString folder = Corpus(QStringLiteral("bmp/bmpsuite/good/"));
+    const QString folder = Corpus(QStringLiteral("bmp/bmpsuite/"));
     QCOMPARE(picture::LoadPicture(folder + file), picture::LoadPicture(folder + reference));
 }
 
@@ -278,6 +312,8 @@ void TestPictureLoader::transparentPixelsBecomeWhite_data() {
     QTest::newRow("ico 35% alpha") << "ico/3-entries_32bpp-alpha.ico" << QPoint(16, 0) << qRgb(193, 215, 234);
     QTest::newRow("ico 63% alpha") << "ico/3-entries_32bpp-alpha.ico" << QPoint(17, 0) << qRgb(145, 183, 215);
     QTest::newRow("ico opaque") << "ico/3-entries_32bpp-alpha.ico" << QPoint(24, 24) << qRgb(254, 231, 101);
+    QTest::newRow("ico 24-bit, AND mask") << "ico/1-entry_24bpp.ico" << QPoint(0, 0) << qRgb(255, 255, 255);
+    QTest::newRow("ico 24-bit, inside the mask") << "ico/1-entry_24bpp.ico" << QPoint(16, 16) << qRgb(249, 15, 48);
 }
 
 void TestPictureLoader::transparentPixelsBecomeWhite() {
@@ -295,7 +331,8 @@ void TestPictureLoader::malformedFilesNeverCrash_data() {
     QTest::addColumn<QString>("file");
     if (testsupport::CorpusDir().isEmpty())
         return;
-    for (const char* folder : {"bmp/bmpsuite/bad", "bmp/bmpsuite/questionable", "bmp/broken", "gif/broken", "ico/broken"}) {
+    for (const char* folder :
+         {"bmp/bmpsuite/bad", "bmp/bmpsuite/questionable", "bmp/broken", "gif/broken", "ico/broken", "wmf/broken"}) {
         QDirIterator files(Corpus(QLatin1String(folder)), QDir::Files);
         while (files.hasNext()) {
             const QString path = files.next();
@@ -317,6 +354,22 @@ void TestPictureLoader::malformedFilesNeverCrash() {
     }
 }
 
+void TestPictureLoader::corruptFilesRaise481_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"bmp/bmpsuite/bad/badbitcount.bmp", "bmp/bmpsuite/bad/badwidth.bmp",
+                             "bmp/bmpsuite/bad/reallybig.bmp", "bmp/bmpsuite/bad/badplanes.bmp",
+                             "gif/broken/zero-width.gif", "gif/broken/decompression-bomb_truncated.gif",
+                             "ico/broken/os2-icon-array_with-ico-extension.ico",
+                             "wmf/broken/non-placeable_bizarre-record-size_poi61338.wmf"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestPictureLoader::corruptFilesRaise481() {
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QCOMPARE(LoadError(Corpus(file)), 481);
+}
+
 void TestPictureLoader::notAFile_data() {
     QTest::addColumn<QString>("relativePath");
     QTest::newRow("no such file") << "missing.bmp";
@@ -333,6 +386,59 @@ void TestPictureLoader::notAFile() {
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.bmp"))).constData(), 0600), 0);
     const QString path = relativePath.isEmpty() ? QString() : dir.filePath(relativePath);
     QCOMPARE(LoadError(path), 53);
+}
+
+void TestPictureLoader::rewrittenBmpHeaders_data() {
+    // Each picture: bottom row red, blue; top row green, white.
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray indexRows = QByteArray::fromHex("00010000" "02030000");
+    // OS/2 1.x core header, 8 bits, a table of four three-byte entries (not 256).
+    QTest::newRow("os2 1.x, short table")
+        << BmpFile(Le({{4, 12}, {2, 2}, {2, 2}, {2, 1}, {2, 8}}),
+                   QByteArray::fromHex("0000ff" "ff0000" "00ff00" "ffffff"), indexRows);
+    // OS/2 2.x header cut to 16 bytes, 8 bits, a full table of four-byte entries.
+    QByteArray table256 = QByteArray::fromHex("0000ff00" "ff000000" "00ff0000" "ffffff00");
+    table256.resize(256 * 4, '\0');
+    QTest::newRow("os2 2.x, 16-byte header")
+        << BmpFile(Le({{4, 16}, {4, 2}, {4, 2}, {2, 1}, {2, 8}}), table256, indexRows);
+    // 52-byte header: bit fields with the masks inside the header.
+    const QByteArray pixels32 = Le({{4, 0xff0000}, {4, 0x0000ff}, {4, 0x00ff00}, {4, 0xffffff}});
+    QTest::newRow("52-byte header")
+        << BmpFile(Le({{4, 52}, {4, 2}, {4, 2}, {2, 1}, {2, 32}, {4, 3}, {4, 16}, {4, 0}, {4, 0}, {4, 0}, {4, 0},
+                       {4, 0xff0000}, {4, 0x00ff00}, {4, 0x0000ff}}),
+                   {}, pixels32);
+}
+
+void TestPictureLoader::rewrittenBmpHeaders() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.bmp"));
+    QVERIFY(WriteFile(path, content));
+    QImage image;
+    QCOMPARE(LoadError(path, &image), 0);
+    QCOMPARE(image.size(), QSize(2, 2));
+    QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(1, 1), qRgb(0, 0, 255));
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 255, 0));
+    QCOMPARE(image.pixel(1, 0), qRgb(255, 255, 255));
+}
+
+void TestPictureLoader::iconAndMaskOnWhite() {
+    // A 24-bit icon entry of 2 x 2: bottom row red and a masked pixel, top row blue.
+    QByteArray dib = Le({{4, 40}, {4, 2}, {4, 4}, {2, 1}, {2, 24}}) + QByteArray(24, '\0');
+    dib += QByteArray::fromHex("0000ff" "0000ff" "0000");  // bottom row (BGR): red, red
+    dib += QByteArray::fromHex("ff0000" "ff0000" "0000");  // top row: blue, blue
+    dib += QByteArray::fromHex("40000000" "00000000");      // AND mask: bottom right transparent
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("masked.ico"));
+    QVERIFY(WriteFile(path, IconOf({{2, dib}})));
+    QImage image;
+    QCOMPARE(LoadError(path, &image), 0);
+    QCOMPARE(image.size(), QSize(2, 2));
+    QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(1, 1), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 255));
+    QCOMPARE(image.pixel(1, 0), qRgb(0, 0, 255));
 }
 
 void TestPictureLoader::contentDecides_data() {
@@ -358,6 +464,12 @@ void TestPictureLoader::contentDecides_data() {
     QTest::newRow("empty .bmp") << QByteArray() << "empty.bmp" << 481 << QSize();
     QTest::newRow("png named .bmp") << pngBytes << "picture.bmp" << 0 << QSize(21, 13);
     QTest::newRow("bmp header only") << BmpHeader(16, 16).left(20) << "short.bmp" << 481 << QSize();
+    QTest::newRow("gif header only") << QByteArray("GIF89a\x10\x00\x10\x00\x80\x00\x00", 13) << "short.gif" << 481
+                                     << QSize();
+    QTest::newRow("icon entry past the end") << IconOf({{16, Png(16, 16)}}).left(40) << "short.ico" << 481 << QSize();
+    QTest::newRow("metafile, record cut short")
+        << QByteArray::fromHex("010009000003" "20000000" "0000" "00000000" "0000" "05000000") << "short.wmf" << 481
+        << QSize();
     if (!gifBytes.isEmpty())
         QTest::newRow("gif named .ico") << gifBytes << "photo.ico" << 0 << QSize(159, 203);
 }

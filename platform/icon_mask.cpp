@@ -1,0 +1,67 @@
+#include "platform/icon_mask.h"
+
+#include <QIODevice>
+
+namespace picture {
+namespace {
+
+quint32 Le32(const QByteArray& data, int at) {
+    if (at < 0 || at + 4 > data.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 Le16(const QByteArray& data, int at) {
+    if (at < 0 || at + 2 > data.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
+    return quint16(p[0] | p[1] << 8);
+}
+
+QByteArray ReadAt(QIODevice& file, qint64 at, qint64 length) {
+    if (at < 0 || length < 0 || !file.seek(at))
+        return {};
+    return file.read(length);
+}
+
+}  // namespace
+
+void ApplyIconMask(QIODevice& file, int entry, QImage& image) {
+    const qint64 position = file.pos();
+    const QByteArray directory = ReadAt(file, 6 + qint64(entry) * 16, 16);
+    const qint64 offset = Le32(directory, 12);
+    const QByteArray header = ReadAt(file, offset, 40);
+    file.seek(position);
+    const quint32 headerBytes = Le32(header, 0);
+    if (directory.size() != 16 || header.size() != 40 || headerBytes != 40)
+        return;  // a PNG entry, or a header this code does not read
+    const qint64 width = qint32(Le32(header, 4));
+    const qint64 height = qint32(Le32(header, 8)) / 2;  // the DIB height counts both bitmaps
+    const int bitCount = Le16(header, 14);
+    const quint32 compression = Le32(header, 16);
+    if (bitCount >= 32 || bitCount == 0 || compression != 0 || width != image.width() || height != image.height())
+        return;
+    const qint64 used = Le32(header, 32);
+    const qint64 colours = bitCount <= 8 ? (used ? std::min<qint64>(used, 256) : qint64(1) << bitCount) : 0;
+    const qint64 xorStride = ((width * bitCount + 31) / 32) * 4;
+    const qint64 maskStride = ((width + 31) / 32) * 4;
+    const qint64 maskAt = offset + headerBytes + colours * 4 + xorStride * height;
+    const QByteArray mask = ReadAt(file, maskAt, maskStride * height);
+    file.seek(position);
+    if (mask.size() != maskStride * height)
+        return;
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uchar*>(mask.constData()) + (height - 1 - y) * maskStride;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (row[x / 8] & (0x80 >> (x % 8)))
+                line[x] = qRgba(255, 255, 255, 255);
+    }
+}
+
+}  // namespace picture
