@@ -1,31 +1,18 @@
 #include "platform/bmp_headers.h"
 
+#include "platform/le_bytes.h"
+
 namespace bmp {
 namespace {
+
+using lebytes::Le16;
+using lebytes::Le32;
+using lebytes::Put16;
+using lebytes::Put32;
 
 constexpr int kFileHeaderBytes = 14;
 constexpr int kInfoHeaderBytes = 40;
 constexpr int kV4HeaderBytes = 108;
-
-quint32 Le32(const QByteArray& data, int at) {
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
-quint16 Le16(const QByteArray& data, int at) {
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
-    return quint16(p[0] | p[1] << 8);
-}
-
-void Put32(QByteArray& data, int at, quint32 value) {
-    for (int i = 0; i < 4; ++i)
-        data[at + i] = char(value >> (8 * i));
-}
-
-void Put16(QByteArray& data, int at, quint16 value) {
-    data[at] = char(value & 0xff);
-    data[at + 1] = char(value >> 8);
-}
 
 quint32 HeaderBytes(const QByteArray& head) {
     if (head.size() < kFileHeaderBytes + 4 || head.at(0) != 'B' || head.at(1) != 'M')

@@ -1,23 +1,14 @@
 #include "platform/icon_mask.h"
 
+#include "platform/le_bytes.h"
+
 #include <QIODevice>
 
 namespace picture {
 namespace {
 
-quint32 Le32(const QByteArray& data, int at) {
-    if (at < 0 || at + 4 > data.size())
-        return 0;
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
-quint16 Le16(const QByteArray& data, int at) {
-    if (at < 0 || at + 2 > data.size())
-        return 0;
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
-    return quint16(p[0] | p[1] << 8);
-}
+using lebytes::Le16;
+using lebytes::Le32;
 
 QByteArray ReadAt(QIODevice& file, qint64 at, qint64 length) {
     if (at < 0 || length < 0 || !file.seek(at))

@@ -1,34 +1,21 @@
 #include "platform/wmf_dib.h"
 
+#include "platform/le_bytes.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
 namespace wmf {
 namespace {
 
+using lebytes::Le16;
+using lebytes::Le32;
+using lebytes::Put32;
+
 constexpr int kFileHeaderBytes = 14;
 constexpr qint64 kMaxDibPixels = qint64(1) << 25;
 constexpr int kMaxDibSide = 32767;
 constexpr int kAllocationLimitMb = 512;
-
-quint32 Le32(const QByteArray& data, int at) {
-    if (at < 0 || at + 4 > data.size())
-        return 0;
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
-quint16 Le16(const QByteArray& data, int at) {
-    if (at < 0 || at + 2 > data.size())
-        return 0;
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
-    return quint16(p[0] | p[1] << 8);
-}
-
-void Put32(QByteArray& data, int at, quint32 value) {
-    for (int i = 0; i < 4; ++i)
-        data[at + i] = char(value >> (8 * i));
-}
 
 struct Info {
     quint32 headerBytes = 0;

@@ -1,4 +1,5 @@
 #include "shell/form1.h"
+#include "support/run_bench.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -91,39 +92,15 @@ QByteArray SolidGif(QSize size, QRgb colour) {
     return gif;
 }
 
-struct Bench {
-    testsupport::IsolatedTemp temp;
-    QTemporaryDir work;
-    testsupport::ScriptedDialogs dialogs;
-    Form1 form;
-
-    Bench() {
-        form.Dialogs = dialogs.Host();
-        QDir(work.path()).mkpath(QStringLiteral("in"));
-        QDir(work.path()).mkpath(QStringLiteral("out"));
-        form.Text1->setText(work.path() + QStringLiteral("/out"));
-    }
-    QString in(const QString& name) const { return work.path() + QStringLiteral("/in/") + name; }
-    QString out(const QString& name) const { return work.path() + QStringLiteral("/out/") + name; }
-    QString write(const QString& name, const QByteArray& bytes) const {
-        QFile file(in(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture %s", qPrintable(name));
-        return file.fileName();
-    }
+struct Bench : testsupport::RunBench {
+    Bench() { form.Text1->setText(work.path() + QStringLiteral("/out")); }
+    QString write(const QString& name, const QByteArray& bytes) const { return writeFile(in(name), bytes); }
     QString picture(const QString& name, QSize size, QRgb colour, const char* format) const {
         QImage image(size, QImage::Format_ARGB32);
         image.fill(colour);
         if (!image.save(in(name), format))
             qFatal("cannot write fixture %s", qPrintable(name));
         return in(name);
-    }
-    void add(const QString& path) { new QTreeWidgetItem(form.ListView1, QStringList{path}); }
-    QStringList boxTexts() const {
-        QStringList texts;
-        for (const auto& box : dialogs.shownBoxes)
-            texts << box.text;
-        return texts;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/progress_bar.h"
 #include "shell/form1.h"
+#include "support/run_bench.h"
 #include "support/test_support.h"
 
 #include <QCryptographicHash>
@@ -20,20 +21,7 @@ const QString kNoFiles = QStringLiteral("No files added.");
 const QString kNoFolder = QStringLiteral("Folder does not exist. Please select another folder.");
 
 // One window with scripted dialogs, its own TEMP and a work folder for sources and results.
-struct Bench {
-    testsupport::IsolatedTemp temp;
-    QTemporaryDir work;
-    testsupport::ScriptedDialogs dialogs;
-    Form1 form;
-
-    Bench() {
-        form.Dialogs = dialogs.Host();
-        QDir(work.path()).mkpath(QStringLiteral("in"));
-        QDir(work.path()).mkpath(QStringLiteral("out"));
-    }
-    QString in(const QString& name) const { return work.path() + QStringLiteral("/in/") + name; }
-    QString out(const QString& name) const { return work.path() + QStringLiteral("/out/") + name; }
-    void add(const QString& path) { new QTreeWidgetItem(form.ListView1, QStringList{path}); }
+struct Bench : testsupport::RunBench {
     QString picture(const QString& name, QColor colour, const char* format = "BMP") const {
         QImage image = testsupport::MakeTestPicture(40, 30);
         image.fill(colour);
@@ -43,16 +31,7 @@ struct Bench {
         return path;
     }
     QString textFile(const QString& path, const QByteArray& bytes = "not a picture\n") const {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return path;
-    }
-    QStringList boxTexts() const {
-        QStringList texts;
-        for (const auto& box : dialogs.shownBoxes)
-            texts << box.text;
-        return texts;
+        return writeFile(path, bytes);
     }
 };
 
