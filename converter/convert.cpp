@@ -40,16 +40,12 @@ void Produce(image::Source& source, const image::Limits& limits, int channels, c
 
 }  // namespace
 
-Decoded Decode(const std::string& path, const image::Limits& limits,
-               const std::function<void(const Decoded&)>& onHeader, const image::RowCallback& consume) {
-    auto source = formats::Open(path, limits);
-    const image::Header& header = source->header();
+Decoded DecodeRows(image::Source& source, const image::Limits& limits, const image::RowCallback& consume) {
+    const image::Header& header = source.header();
     Decoded decoded;
     decoded.channels = policy::OutputChannels(header);
     policy::OrientedSize(header.width, header.height, header.orientation, decoded.width, decoded.height);
-    if (onHeader)
-        onHeader(decoded);
-    Produce(*source, limits, decoded.channels, consume);
+    Produce(source, limits, decoded.channels, consume);
     return decoded;
 }
 

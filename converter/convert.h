@@ -20,13 +20,12 @@ struct Job {
 // and a file already at job.output is left as it was.
 void Run(const Job& job);
 
-// Decodes `path` through the pixel policy and orientation, handing each display-order output
-// row (1 or 3 channels, 8 bits) to `consume`. Returns the output size. Throws image::Error.
+// Runs an opened source through the pixel policy and orientation, handing each display-order
+// output row (1 or 3 channels, 8 bits) to `consume`. Throws image::Error.
 struct Decoded {
     std::uint32_t width = 0, height = 0;
     int channels = 3;
 };
-Decoded Decode(const std::string& path, const image::Limits& limits,
-               const std::function<void(const Decoded&)>& onHeader, const image::RowCallback& consume);
+Decoded DecodeRows(image::Source& source, const image::Limits& limits, const image::RowCallback& consume);
 
 }  // namespace convert

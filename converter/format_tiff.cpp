@@ -150,7 +150,7 @@ public:
 
 private:
     std::string Reason(const std::string& fallback) const {
-        return lastError_.empty() ? fallback : lastError_;
+        return lastError_.empty() ? fallback : fallback + " (" + lastError_ + ")";
     }
 
     enum class Mode { Direct, Palette, Unpack };
