@@ -47,10 +47,12 @@ inline bool Magick(const QStringList& args, QByteArray* out = nullptr) {
     return true;
 }
 
-// ImageMagick's picture of the first page, laid on white and turned upright.
-inline QImage MagickReference(const QString& path) {
+// ImageMagick's picture of the first page, laid on white and turned upright. With ignoreGamma
+// the pixel values are taken as they stand (ImageMagick otherwise converts gAMA 1.0 PNGs).
+inline QImage MagickReference(const QString& path, bool ignoreGamma = false) {
     QByteArray ppm;
-    if (!Magick({path + "[0]", "-background", "white", "-alpha", "remove", "-alpha", "off", "-auto-orient",
+    const QStringList asIs = ignoreGamma ? QStringList{"-set", "colorspace", "sRGB"} : QStringList{};
+    if (!Magick(QStringList{path + "[0]"} + asIs + QStringList{"-background", "white", "-alpha", "remove", "-alpha", "off", "-auto-orient",
                  "-colorspace", "sRGB", "-depth", "8", "ppm:-"},
                 &ppm))
         return {};
