@@ -59,6 +59,8 @@ std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits
     // which knows their signatures.
     try {
         return OpenRaw(path, limits);
+    } catch (const image::DecoderCrash&) {
+        throw;
     } catch (const image::Error&) {
         throw image::Error("it is not a PNG, TIFF or camera raw image");
     }

@@ -17,6 +17,11 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A decoder library that died on the file (it runs apart, so the tool itself survives).
+struct DecoderCrash : Error {
+    using Error::Error;
+};
+
 // Pixel layout of a stored row. 16-bit samples are in host byte order. "Premul" rows carry
 // alpha that is already multiplied into the colour.
 enum class Layout {

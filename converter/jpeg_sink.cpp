@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,22 @@ void SetPending(const std::string& path) {
 }
 
 void ClearPending() { g_pendingSet = 0; }
+
+// Holds back the termination signals while the temporary file and its record change together.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -200,12 +217,16 @@ JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t
     std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    SetPending(std::string());
-    s.fd = mkostemp(name.data(), O_CLOEXEC);
+    {
+        SignalsHeld held;
+        s.fd = mkostemp(name.data(), O_CLOEXEC);
+        if (s.fd >= 0) {
+            s.temp = name.data();
+            SetPending(s.temp);
+        }
+    }
     if (s.fd < 0)
         throw image::Error("cannot create a file in " + FolderOf(target) + ": " + std::strerror(errno));
-    s.temp = name.data();
-    SetPending(s.temp);
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(s.fd, 0666 & ~mask);
@@ -220,6 +241,7 @@ JpegFile::~JpegFile() {
     if (s.fd >= 0)
         close(s.fd);
     if (!s.committed && !s.temp.empty()) {
+        SignalsHeld held;
         unlink(s.temp.c_str());
         ClearPending();
     }
@@ -240,6 +262,7 @@ void JpegFile::Commit() {
         s.writeErrno = errno;
         throw image::Error(Failure(s));
     }
+    SignalsHeld held;
     if (rename(s.temp.c_str(), s.target.c_str()) != 0)
         throw image::Error("cannot put the result in place as " + s.target + ": " + std::strerror(errno));
     s.committed = true;

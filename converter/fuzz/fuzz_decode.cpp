@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     // Smaller guards than the tool's, so the fuzzer spends its time on structure, not on size.
     image::Limits limits;
-    limits.maxSide = 16384;
-    limits.maxPixelsWithoutBacking = std::uint64_t(4) << 20;
-    limits.maxHeldBytes = std::uint64_t(128) << 20;
+    limits.maxSide = 8192;
+    limits.maxPixelsWithoutBacking = std::uint64_t(1) << 18;
+    limits.maxHeldBytes = std::uint64_t(32) << 20;
     try {
         auto source = OpenFormat(path, limits);
         std::uint64_t sum = 0;

@@ -138,6 +138,10 @@ private slots:
         QTest::newRow("tiff 2000 x 2000 data missing") << TiffClaiming(2000, 2000);
         QTest::newRow("tiff header only") << QByteArray("II*\0\x08\0\0\0", 8);
         QTest::newRow("jpeg content") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + QByteArray(200, '\0');
+        // Found by fuzzing: LibRaw itself aborts on this file's camera model text.
+        QFile crasher(QStringLiteral(PICTAVOR_CONVERTER_FIXTURES "/libraw-aborts-on-model-name.orf"));
+        QVERIFY(crasher.open(QIODevice::ReadOnly));
+        QTest::newRow("raw decoder dies") << crasher.readAll();
         QTest::newRow("raw-like tiff without data") << QByteArray("MM\0*\0\0\0\x08", 8) + QByteArray(120, '\0');
     }
     void badInput() {
