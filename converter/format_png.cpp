@@ -90,11 +90,12 @@ public:
             if (const int rc = spng_decoded_image_size(ctx(), format_, &size))
                 throw image::Error(SpngError("size", rc));
             policy::CheckHeldBytes(size, limits_, "an interlaced PNG");
-            std::vector<std::uint8_t> pixels(size);
-            if (const int rc = spng_decode_image(ctx(), pixels.data(), size, format_, flags))
+            // Left uninitialised: pages are touched only as far as the data reaches.
+            std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[size]);
+            if (const int rc = spng_decode_image(ctx(), pixels.get(), size, format_, flags))
                 throw image::Error(SpngError("data", rc));
             for (std::uint32_t y = 0; y < header_.height; ++y)
-                if (!emit(pixels.data() + y * rowBytes))
+                if (!emit(pixels.get() + y * rowBytes))
                     return;
             return;
         }

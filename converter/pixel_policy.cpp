@@ -229,7 +229,7 @@ Orienter::Orienter(std::uint32_t width, std::uint32_t height, int channels, int 
     if (orientation_ > 2) {
         const std::uint64_t bytes = std::uint64_t(width) * height * channels_;
         CheckHeldBytes(bytes, limits, "turning the image upright");
-        held_.resize(bytes);
+        held_.reserve((height + kBandRows - 1) / kBandRows);
     }
 }
 
@@ -247,9 +247,15 @@ bool Orienter::Push(const std::uint8_t* row) {
             std::memcpy(&row_[std::size_t(width_ - 1 - x) * channels_], row + std::size_t(x) * channels_, channels_);
         return next_(row_.data());
     }
-    std::memcpy(&held_[rowsIn_ * rowBytes], row, rowBytes);
+    if (rowsIn_ % kBandRows == 0)
+        held_.emplace_back(std::size_t(std::min(kBandRows, height_ - rowsIn_)) * rowBytes);
+    std::memcpy(held_.back().data() + std::size_t(rowsIn_ % kBandRows) * rowBytes, row, rowBytes);
     ++rowsIn_;
     return true;
+}
+
+const std::uint8_t* Orienter::HeldRow(std::uint32_t y) const {
+    return held_[y / kBandRows].data() + std::size_t(y % kBandRows) * width_ * channels_;
 }
 
 bool Orienter::Finish() {
@@ -257,8 +263,9 @@ bool Orienter::Finish() {
         return true;
     std::uint32_t outWidth, outHeight;
     OrientedSize(width_, height_, orientation_, outWidth, outHeight);
+    if (rowsIn_ < height_)
+        return true;  // the source ended early and has said why
     const int o = orientation_;
-    const std::size_t rowBytes = std::size_t(width_) * channels_;
     for (std::uint32_t y = 0; y < outHeight; ++y) {
         std::uint8_t* out = row_.data();
         for (std::uint32_t x = 0; x < outWidth; ++x, out += channels_) {
@@ -270,7 +277,7 @@ bool Orienter::Finish() {
                 sx = (o == 5 || o == 6) ? y : width_ - 1 - y;
                 sy = (o == 5 || o == 8) ? x : height_ - 1 - x;
             }
-            std::memcpy(out, &held_[sy * rowBytes + std::size_t(sx) * channels_], channels_);
+            std::memcpy(out, HeldRow(sy) + std::size_t(sx) * channels_, channels_);
         }
         if (!next_(row_.data()))
             return false;

@@ -55,7 +55,11 @@ private:
     std::uint32_t width_, height_;
     int channels_, orientation_;
     image::RowCallback next_;
-    std::vector<std::uint8_t> held_;
+    // Held rows in bands of kBandRows, allocated as rows arrive, so a file that claims a large
+    // image but ends early costs only what it delivered.
+    static constexpr std::uint32_t kBandRows = 64;
+    std::vector<std::vector<std::uint8_t>> held_;
+    const std::uint8_t* HeldRow(std::uint32_t y) const;
     std::vector<std::uint8_t> row_;
     std::uint32_t rowsIn_ = 0;
 };
