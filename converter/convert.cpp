@@ -66,17 +66,32 @@ void Run(const Job& job) {
     std::thread decoder([&] {
         try {
             std::uint32_t written = 0;
-            Produce(*source, job.limits, channels, [&](const std::uint8_t* row) {
-                if (written == height)
+            if (header.orientation == 1) {
+                // Upright rows go straight from the decoder's row into the ring.
+                source->ReadRows([&](const std::uint8_t* row) {
+                    if (written == height)
+                        return true;
+                    std::uint8_t* slot = ring.BeginWrite();
+                    if (!slot)
+                        return false;
+                    policy::ConvertRow(header.layout, channels, row, slot, header.width);
+                    ring.EndWrite();
+                    ++written;
                     return true;
-                std::uint8_t* slot = ring.BeginWrite();
-                if (!slot)
-                    return false;
-                std::memcpy(slot, row, rowBytes);
-                ring.EndWrite();
-                ++written;
-                return true;
-            });
+                });
+            } else {
+                Produce(*source, job.limits, channels, [&](const std::uint8_t* row) {
+                    if (written == height)
+                        return true;
+                    std::uint8_t* slot = ring.BeginWrite();
+                    if (!slot)
+                        return false;
+                    std::memcpy(slot, row, rowBytes);
+                    ring.EndWrite();
+                    ++written;
+                    return true;
+                });
+            }
             if (written < height)
                 ring.Fail("the image data ends early");
             else

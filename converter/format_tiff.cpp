@@ -42,7 +42,8 @@ TiffPtr OpenQuiet(const std::string& path, std::string* lastError) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibtiffAlloc);
     TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, lastError);
     TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
-    TiffPtr tif(TIFFOpenExt(path.c_str(), "r", options));
+    // "m": read, not map, so a large file's pages do not count against memory.
+    TiffPtr tif(TIFFOpenExt(path.c_str(), "rm", options));
     TIFFOpenOptionsFree(options);
     return tif;
 }

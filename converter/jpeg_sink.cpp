@@ -231,19 +231,26 @@ JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t
     umask(mask);
     fchmod(s.fd, 0666 & ~mask);
 
-    if (!StartCompress(&s, width, height, channels, quality, icc.data(), icc.size()))
-        throw image::Error(Failure(s));
+    if (!StartCompress(&s, width, height, channels, quality, icc.data(), icc.size())) {
+        const std::string failure = Failure(s);
+        Discard();
+        throw image::Error(failure);
+    }
 }
 
-JpegFile::~JpegFile() {
+JpegFile::~JpegFile() { Discard(); }
+
+void JpegFile::Discard() {
     State& s = *state_;
-    jpeg_destroy_compress(&s.cinfo);  // also safe on a never or partly created encoder
+    jpeg_destroy_compress(&s.cinfo);  // also safe on a never, partly or already destroyed encoder
     if (s.fd >= 0)
         close(s.fd);
+    s.fd = -1;
     if (!s.committed && !s.temp.empty()) {
         SignalsHeld held;
         unlink(s.temp.c_str());
         ClearPending();
+        s.temp.clear();
     }
 }
 

@@ -36,6 +36,8 @@ public:
     struct State;
 
 private:
+    void Discard();  // closes and removes the temporary file unless committed
+
     std::unique_ptr<State> state_;
 };
 

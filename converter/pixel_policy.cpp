@@ -208,7 +208,8 @@ void ExpandPalette(const std::uint8_t* in, int bits, const std::uint8_t* palette
 }
 
 bool ProfileFits(const std::vector<std::uint8_t>& icc, int outChannels) {
-    if (icc.size() < 128)
+    // A profile has a 128-byte header; APP2 markers carry at most 255 x 65519 bytes.
+    if (icc.size() < 128 || icc.size() > std::size_t(255) * 65519)
         return false;
     const char* space = reinterpret_cast<const char*>(icc.data()) + 16;
     return outChannels == 1 ? std::memcmp(space, "GRAY", 4) == 0 : std::memcmp(space, "RGB ", 4) == 0;

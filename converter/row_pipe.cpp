@@ -10,22 +10,30 @@ std::size_t CapacityFor(std::size_t rowBytes) {
 }
 
 RowPipe::RowPipe(std::size_t rowBytes, std::size_t capacity)
-    : rowBytes_(rowBytes), capacity_(capacity), ring_(rowBytes * capacity) {}
+    : rowBytes_(rowBytes), capacity_(std::max<std::size_t>(capacity, 1)), ring_(rowBytes * capacity_),
+      batch_(std::max<std::size_t>(capacity_ / 4, 1)) {}
 
 std::uint8_t* RowPipe::BeginWrite() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return count_ < capacity_ || cancelled_; });
+    if (count_ == capacity_ && !cancelled_) {
+        producerWaiting_ = true;
+        changed_.wait(lock, [&] { return count_ + batch_ <= capacity_ || cancelled_; });
+        producerWaiting_ = false;
+    }
     if (cancelled_)
         return nullptr;
     return &ring_[((head_ + count_) % capacity_) * rowBytes_];
 }
 
 void RowPipe::EndWrite() {
+    bool wake;
     {
         std::lock_guard lock(mutex_);
         ++count_;
+        wake = consumerWaiting_ && count_ >= batch_;
     }
-    changed_.notify_all();
+    if (wake)
+        changed_.notify_all();
 }
 
 void RowPipe::Finish() {
@@ -48,19 +56,26 @@ void RowPipe::Fail(const std::string& reason) {
 
 const std::uint8_t* RowPipe::BeginRead() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return count_ > 0 || finished_; });
+    if (count_ == 0 && !finished_) {
+        consumerWaiting_ = true;
+        changed_.wait(lock, [&] { return count_ >= batch_ || finished_; });
+        consumerWaiting_ = false;
+    }
     if (failed_ || count_ == 0)
         return nullptr;
     return &ring_[head_ * rowBytes_];
 }
 
 void RowPipe::EndRead() {
+    bool wake;
     {
         std::lock_guard lock(mutex_);
         head_ = (head_ + 1) % capacity_;
         --count_;
+        wake = producerWaiting_ && count_ + batch_ <= capacity_;
     }
-    changed_.notify_all();
+    if (wake)
+        changed_.notify_all();
 }
 
 void RowPipe::Cancel() {

@@ -1,6 +1,7 @@
 #pragma once
 // A bounded ring of rows between the decoding thread and the encoding thread: the decoder
 // fills rows while the encoder compresses earlier ones, and memory stays at `capacity` rows.
+// A waiting side is woken only once a quarter of the ring is ready for it, not for every row.
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,8 +32,10 @@ public:
 private:
     std::size_t rowBytes_, capacity_;
     std::vector<std::uint8_t> ring_;
+    std::size_t batch_;
     std::size_t head_ = 0, count_ = 0;  // head_ = oldest filled row
     bool finished_ = false, failed_ = false, cancelled_ = false;
+    bool producerWaiting_ = false, consumerWaiting_ = false;
     std::string reason_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
