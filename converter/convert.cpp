@@ -67,14 +67,20 @@ void Run(const Job& job) {
         try {
             std::uint32_t written = 0;
             if (header.orientation == 1) {
-                // Upright rows go straight from the decoder's row into the ring.
+                // Upright rows go straight from the decoder's row into the ring; rows that need
+                // no conversion are decoded right into it where the reader can.
+                const bool asIs = (header.layout == image::Layout::Rgb8 && channels == 3) ||
+                                  (header.layout == image::Layout::Gray8 && channels == 1);
+                if (asIs)
+                    source->SetRowTarget([&]() -> std::uint8_t* { return written < height ? ring.BeginWrite() : nullptr; });
                 source->ReadRows([&](const std::uint8_t* row) {
                     if (written == height)
                         return true;
                     std::uint8_t* slot = ring.BeginWrite();
                     if (!slot)
                         return false;
-                    policy::ConvertRow(header.layout, channels, row, slot, header.width);
+                    if (row != slot)
+                        policy::ConvertRow(header.layout, channels, row, slot, header.width);
                     ring.EndWrite();
                     ++written;
                     return true;

@@ -101,12 +101,15 @@ public:
         }
         if (const int rc = spng_decode_image(ctx(), nullptr, 0, format_, flags | SPNG_DECODE_PROGRESSIVE))
             throw image::Error(SpngError("data", rc));
-        std::vector<std::uint8_t> row(rowBytes);
+        std::vector<std::uint8_t> row(target_ ? 0 : rowBytes);
         for (std::uint32_t y = 0; y < header_.height; ++y) {
-            const int rc = spng_decode_row(ctx(), row.data(), row.size());
+            std::uint8_t* out = target_ ? target_() : row.data();
+            if (!out)
+                return;
+            const int rc = spng_decode_row(ctx(), out, rowBytes);
             if (rc != 0 && !(rc == SPNG_EOI && y + 1 == header_.height))
                 throw image::Error(SpngError("data", rc));
-            if (!emit(row.data()))
+            if (!emit(out))
                 return;
         }
         // The last image chunk's checksum comes after the last row; read through to the end.

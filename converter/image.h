@@ -55,14 +55,21 @@ using RowCallback = std::function<bool(const std::uint8_t* row)>;
 
 // One opened input. The header is read when the source is opened; ReadRows streams the rows
 // top to bottom in stored order and throws image::Error when the data is bad.
+// Hands out the memory the next stored row may be decoded into; nullptr stops the reading.
+using RowTarget = std::function<std::uint8_t*()>;
+
 class Source {
 public:
     virtual ~Source() = default;
     const Header& header() const { return header_; }
     virtual void ReadRows(const RowCallback& emit) = 0;
+    // Readers that can decode straight into the consumer's memory ask `target` for each row and
+    // pass that same pointer to emit; the others ignore it.
+    void SetRowTarget(RowTarget target) { target_ = std::move(target); }
 
 protected:
     Header header_;
+    RowTarget target_;
 };
 
 }  // namespace image
