@@ -17,14 +17,14 @@ mkdir -p "$seeds/png" "$seeds/tiff" "$seeds/raw"
 if [ ! -e "$seeds/.done" ]; then
   base=$seeds/base.ppm
   convert -size 24x16 gradient:red-blue -swirl 90 "$base"
-  for spec in "-type Grayscale -depth 1" "-type Grayscale -depth 8" "-depth 16" "-type Palette" \
+  for options in "-type Grayscale -depth 1" "-type Grayscale -depth 8" "-depth 16" "-type Palette" \
               "-alpha set -channel A -evaluate set 50% +channel" "-interlace PNG" "-type GrayscaleAlpha -depth 16"; do
-    convert "$base" $spec "$seeds/png/seed-$(echo "$spec" | md5sum | cut -c1-8).png"
+    convert "$base" $options "$seeds/png/seed-$(echo "$options" | md5sum | cut -c1-8).png"
   done
-  for spec in "-compress LZW" "-compress Zip -depth 16" "-compress None -colorspace CMYK" "-compress JPEG" \
+  for options in "-compress LZW" "-compress Zip -depth 16" "-compress None -colorspace CMYK" "-compress JPEG" \
               "-compress Group4 -monochrome" "-compress RLE -type Palette" "-define tiff:tile-geometry=16x16" \
               "-orient RightTop" "-alpha set -compress LZW" "-type Grayscale -depth 4"; do
-    convert "$base" $spec "$seeds/tiff/seed-$(echo "$spec" | md5sum | cut -c1-8).tif"
+    convert "$base" $options "$seeds/tiff/seed-$(echo "$options" | md5sum | cut -c1-8).tif"
   done
   touch "$seeds/.done"
 fi
