@@ -1,0 +1,36 @@
+#pragma once
+// The input formats. Each one lives in its own file: a content check, a header read when the
+// file is opened, and a row reader. The content decides the format, never the file name.
+
+#include "image.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace formats {
+
+enum class Kind { Png, Tiff, Raw, Jpeg, Unknown };
+
+// Looks at the first bytes of the file (and, for TIFF-structured files, at the first directory,
+// since most camera raw formats are TIFF inside).
+Kind Detect(const std::string& path);
+
+// Opens the file as the given format and reads its header; throws image::Error.
+std::unique_ptr<image::Source> OpenPng(const std::string& path, const image::Limits& limits);
+std::unique_ptr<image::Source> OpenTiff(const std::string& path, const image::Limits& limits);
+std::unique_ptr<image::Source> OpenRaw(const std::string& path, const image::Limits& limits);
+
+// Detects the format and opens the file; throws image::Error with a clear reason.
+std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits& limits);
+
+// Content checks on the first bytes.
+bool LooksLikePng(const std::uint8_t* head, std::size_t size);
+bool LooksLikeTiff(const std::uint8_t* head, std::size_t size);
+// A TIFF-structured file whose first directory says it holds camera raw data.
+bool LooksLikeRawTiff(const std::string& path, const std::uint8_t* head, std::size_t size);
+
+// Size of an open file, for the size guards.
+std::uint64_t FileSize(int fd);
+
+}  // namespace formats

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the converter's fuzz targets in build-fuzz and runs each for a bounded time, seeded with
+# generated files and (read-only) the real-file corpus when it is present.
+# Usage: bash converter/fuzz/run.sh [seconds per target, default 240]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${PICTAVOR_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${1:-240}
+corpus=$root/../shared/corpus
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVOR_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
+cmake --build "$build" --target fuzz_converter_png fuzz_converter_tiff fuzz_converter_raw -j2
+
+seeds=$build/fuzz-seeds
+mkdir -p "$seeds/png" "$seeds/tiff" "$seeds/raw"
+if [ ! -e "$seeds/.done" ]; then
+  base=$seeds/base.ppm
+  convert -size 24x16 gradient:red-blue -swirl 90 "$base"
+  for options in "-type Grayscale -depth 1" "-type Grayscale -depth 8" "-depth 16" "-type Palette" \
+              "-alpha set -channel A -evaluate set 50% +channel" "-interlace PNG" "-type GrayscaleAlpha -depth 16"; do
+    convert "$base" $options "$seeds/png/seed-$(echo "$options" | md5sum | cut -c1-8).png"
+  done
+  for options in "-compress LZW" "-compress Zip -depth 16" "-compress None -colorspace CMYK" "-compress JPEG" \
+              "-compress Group4 -monochrome" "-compress RLE -type Palette" "-define tiff:tile-geometry=16x16" \
+              "-orient RightTop" "-alpha set -compress LZW" "-type Grayscale -depth 4"; do
+    convert "$base" $options "$seeds/tiff/seed-$(echo "$options" | md5sum | cut -c1-8).tif"
+  done
+  touch "$seeds/.done"
+fi
+
+run() {  # target, max input length, seed folders...
+  local target=$1 maxlen=$2; shift 2
+  local work=$build/fuzz-work/$target
+  mkdir -p "$work" "$build/fuzz-crashes"
+  local extra=()
+  for dir in "$@"; do [ -d "$dir" ] && extra+=("$dir"); done
+  "$build/converter/fuzz/$target" "$work" "${extra[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -max_len="$maxlen" -timeout=10 -artifact_prefix="$build/fuzz-crashes/$target-" -print_final_stats=1 2>&1 |
+    grep -E "^(#[0-9]+ +DONE|==[0-9]+==|SUMMARY|stat::number_of_executed_units|stat::peak_rss)" || true
+}
+
+run fuzz_converter_png 65536 "$seeds/png" "$corpus/png"
+run fuzz_converter_tiff 65536 "$seeds/tiff" "$corpus/tiff"
+run fuzz_converter_raw 32768 "$seeds/tiff" "$corpus/nef/broken"
+ls -l "$build/fuzz-crashes"
