@@ -80,6 +80,11 @@ private:
         const Mapping m = mapping();
         return QRectF(m.map(left, top), m.map(right, bottom)).normalized();
     }
+    // The destination of a blit record, stored backwards as height, width, y, x with x at word xAt.
+    QRectF blitTarget(const Params& p, int xAt) const {
+        const int x = p.s16(xAt), y = p.s16(xAt - 1);
+        return rect(x, y, x + p.s16(xAt - 2), y + p.s16(xAt - 3));
+    }
 
     QColor colour(quint32 ref) const {
         if ((ref >> 24) == 1) {
@@ -750,7 +755,7 @@ private:
         case TextOut: textOut(p); break;
         case ExtTextOut: extTextOut(p); break;
 
-        case PatBlt: patternBlit(rect(p.s16(5), p.s16(4), p.s16(5) + p.s16(3), p.s16(4) + p.s16(2)), p.u32(0)); break;
+        case PatBlt: patternBlit(blitTarget(p, 5), p.u32(0)); break;
         case BitBlt:
         case StretchBlt:
             // Device-dependent bitmaps are not drawn; the forms without a bitmap are pattern
@@ -758,20 +763,20 @@ private:
             if (p.words() != record.function >> 8)
                 break;
             if (record.function == BitBlt)
-                patternBlit(rect(p.s16(8), p.s16(7), p.s16(8) + p.s16(6), p.s16(7) + p.s16(5)), p.u32(0));
+                patternBlit(blitTarget(p, 8), p.u32(0));
             else
-                patternBlit(rect(p.s16(10), p.s16(9), p.s16(10) + p.s16(8), p.s16(9) + p.s16(7)), p.u32(0));
+                patternBlit(blitTarget(p, 10), p.u32(0));
             break;
         case DibBitBlt:
             if (p.words() == record.function >> 8)
-                patternBlit(rect(p.s16(8), p.s16(7), p.s16(8) + p.s16(6), p.s16(7) + p.s16(5)), p.u32(0));
+                patternBlit(blitTarget(p, 8), p.u32(0));
             else
                 dibBlit(p.u32(0), p.s16(7), p.s16(6), p.s16(5), p.s16(4), p.s16(3), p.s16(2), p.s16(5), p.s16(4),
                         p.tail(8), false);
             break;
         case DibStretchBlt:
             if (p.words() == record.function >> 8)
-                patternBlit(rect(p.s16(10), p.s16(9), p.s16(10) + p.s16(8), p.s16(9) + p.s16(7)), p.u32(0));
+                patternBlit(blitTarget(p, 10), p.u32(0));
             else
                 dibBlit(p.u32(0), p.s16(9), p.s16(8), p.s16(7), p.s16(6), p.s16(5), p.s16(4), p.s16(3), p.s16(2),
                         p.tail(10), false);
