@@ -1,6 +1,10 @@
 // "Start Converting": walks the file list in order and hands each item to its route.
 
+#include "conversion/converter_route.h"
+#include "conversion/listed_files.h"
+#include "conversion/output_path.h"
 #include "conversion/picture_route.h"
+#include "conversion/tiff_route.h"
 #include "conversion/routing.h"
 #include "platform/error_record.h"
 #include "platform/file_helpers.h"
@@ -55,12 +59,14 @@ void Form1::PushButton2_Click() {
         return;
     }
 
+    // The list's files by their real paths, so that no step of the run replaces or deletes one.
+    routes::ListedFiles listed;
+
     int n = 0;
     run.Do(110, [&] { n = ListView1->topLevelItemCount(); });
     for (int i = 1; i <= n; ++i) {
         QString source;
         QString key;
-        QString baseName;
         QString outputPath;
 
         run.Do(112, [&] { SetHourglass(); });
@@ -76,33 +82,36 @@ void Form1::PushButton2_Click() {
         });
         run.Do(120, [] { QCoreApplication::processEvents(); });
         run.Do(122, [&] { key = routing::ExtensionKey(source); });
-        run.Do(126, [&] { baseName = files::StripExtension(files::GetFileNamePart(source)); });
-        run.Do(128, [&] {
-            // Beside the source only when that option alone is chosen; with neither option
-            // selected the results go to the folder of Text1, which step 108 found to exist.
-            if (Option2->isChecked() && !Option1->isChecked())
-                outputPath = files::GetFolderPart(source) + baseName + QStringLiteral(".jpg");
-            else
-                outputPath = Text1->text() + QStringLiteral("/") + baseName + QStringLiteral(".jpg");
-        });
+        run.Do(128, [&] { outputPath = routes::BaseOutputPath(*this, source) + QStringLiteral(".jpg"); });
         run.Do(136, [&] { outputPath = files::CollapseBackslashes(outputPath); });
 
-        // The converter and page routes are not part of this build yet: their keys are skipped
-        // like any key without a route, never handed to the picture route.
+        // A file of the list is the user's own, never a place for a result: an item whose result
+        // would replace one is reported and left out.
         const routing::Route route = routing::RouteFor(key);
-        if (run.If(138, [&] { return route == routing::Route::ConverterPng; }))
-            continue;
-        if (run.If(182, [&] { return route == routing::Route::Tiff; }))
-            continue;
-        if (run.If(324, [&] { return route == routing::Route::ConverterNef; }))
-            continue;
-        if (run.If(368, [&] { return route == routing::Route::Picture; }))
-            routes::ConvertViaPictureLoader(*this, run, source, outputPath);
+        routes::Refresh(listed, ListView1);
+        const auto outputFree = [&](int line) {
+            return run.Do(line, [&] { routes::RefuseListedOutput(listed, outputPath); });
+        };
+        if (run.If(138, [&] { return route == routing::Route::ConverterPng; })) {
+            if (outputFree(138))
+                routes::ConvertViaNConvert(*this, run, listed, source, outputPath, routes::kPngInput);
+        } else if (run.If(182, [&] { return route == routing::Route::Tiff; })) {
+            routes::ConvertTiffPages(*this, run, listed, source);
+        } else if (run.If(324, [&] { return route == routing::Route::ConverterNef; })) {
+            if (outputFree(324))
+                routes::ConvertViaNConvert(*this, run, listed, source, outputPath, routes::kNefInput);
+        } else if (run.If(368, [&] { return route == routing::Route::Picture; })) {
+            if (outputFree(368))
+                routes::ConvertViaPictureLoader(*this, run, source, outputPath);
+        }
     }  // 378
 
     int line = 380;
     for (const char* tool : kToolFiles) {
-        run.Do(line, [&] { files::DeleteFileSafe(tempfolder::TempFolder() + QString::fromLatin1(tool)); });
+        run.Do(line, [&] {
+            routes::Refresh(listed, ListView1);
+            routes::DeleteUnlessListed(listed, tempfolder::TempFolder() + QString::fromLatin1(tool));
+        });
         line += 2;
     }
     run.Do(390, [&] { SetDefaultPointer(); });

@@ -20,6 +20,11 @@ inline constexpr qint32 kStillActive = 259;
 // escape it, "" inside quotes is a quote). No shell is involved and nothing is expanded.
 QStringList SplitCommandLine(const QString& commandLine);
 
+// The argument in double quotes, so that SplitCommandLine gives it back unchanged: a quote
+// inside becomes \", and backslashes before a quote or at the end are doubled. A plain path
+// comes out as "path".
+QString QuoteArgument(const QString& argument);
+
 // Valid window styles are 0 to 6; an absent or other style becomes 6. Styles have no effect
 // on Linux beyond this check.
 int NormaliseWindowStyle(std::optional<int> style);

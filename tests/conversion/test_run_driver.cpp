@@ -122,9 +122,10 @@ private slots:
                                              "support@pictavor.org"),
                               kDone}));
         QCOMPARE(textWhileReporting, QStringLiteral("Processing: broken.bmp"));
-        QCOMPARE(QDir(bench.work.path() + "/out").entryList(QDir::Files), (QStringList{"a.jpg", "c.jpg"}));
+        QCOMPARE(QDir(bench.work.path() + "/out").entryList(QDir::Files), (QStringList{"a.jpg", "c.jpg", "d.jpg"}));
         QCOMPARE(qRed(CentrePixel(bench.out(QStringLiteral("a.jpg")))) > 200, true);
         QCOMPARE(qBlue(CentrePixel(bench.out(QStringLiteral("c.jpg")))) > 200, true);
+        QCOMPARE(qGreen(CentrePixel(bench.out(QStringLiteral("d.jpg")))) > 200, true);
         QCOMPARE(QImageReader(bench.out(QStringLiteral("a.jpg"))).size(), QSize(40, 30));
         // Six items: the value is set before each item is worked on, then reset.
         QCOMPARE(values, (QList<int>{17, 33, 50, 67, 83, 100, 0}));

@@ -1,0 +1,32 @@
+#pragma once
+// The converter route: PNG and NEF files through the converter tool, run from the temporary
+// folder on a copy of the source.
+
+#include <QString>
+
+class Form1;
+namespace guard { class GuardedHandler; }
+
+namespace routes {
+
+struct ListedFiles;
+
+// Which of the two uses of the route: the temporary input's name and the statement numbers.
+struct ConverterInput {
+    const char* tempInputName;  // "/temp.png" or "/temp.nef"
+    int lineOffset;             // added to the PNG statement numbers 140 to 180
+};
+inline constexpr ConverterInput kPngInput{"/temp.png", 0};
+inline constexpr ConverterInput kNefInput{"/temp.nef", 186};
+
+// The converter's command line for an input in the temporary folder at the slider's quality:
+// "<temp>/nconvert.exe" -q <quality> -out jpeg "<input>".
+QString ConverterCommandLine(const QString& tempFolder, int quality, const QString& inputPath);
+
+// Converts sourcePath to outputPath. Failures of the conversion are silent: no result means no
+// output. Errors of the steps themselves go to the run's error box.
+void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,
+                        const QString& sourcePath, const QString& outputPath,
+                        const ConverterInput& input);
+
+}  // namespace routes
