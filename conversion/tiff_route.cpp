@@ -51,10 +51,11 @@ inline constexpr StoreLines kPageLines{252, 256, 274, 278, 280, 282};
 // The same for the fallback through the whole working copy, when a page gave no result.
 inline constexpr StoreLines kWholeCopyLines{288, 290, 308, 310, 312, 314};
 
-// A name up to its first "." (the whole name without one).
-QString Stem(const QString& name) {
-    const qsizetype dot = name.indexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+// The name the converter gives its result, without ".jpg": the input's name without its last
+// extension. ("scan.old.tif" gives "scan.old": looking for "scan" would miss the result.)
+QString ResultStem(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? name : name.left(dot);
 }
 
 bool UnsafeInBatchLine(QChar c) {
@@ -177,8 +178,8 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
             continue;
         QString pagePath;
         run.Do(254, [&] { pagePath = tempfolder::TempFolder() + u'/' + name; });
-        if (!convertAndStore(kPageLines, pagePath, Stem(name)))
-            convertAndStore(kWholeCopyLines, workingCopy, Stem(files::GetFileNamePart(workingCopy)));
+        if (!convertAndStore(kPageLines, pagePath, ResultStem(name)))
+            convertAndStore(kWholeCopyLines, workingCopy, ResultStem(files::GetFileNamePart(workingCopy)));
         run.Do(316, [&] { DeleteUnlessListed(listed, pagePath); });
     }
 
