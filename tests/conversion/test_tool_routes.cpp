@@ -174,11 +174,12 @@ private slots:
         bench.add(bench.png(bench.in("raw.NEF"), "green"));  // the converter reads by content
         bench.add(bench.tiff(bench.in("book.tif"), {"red", "green", "blue"}));
         bench.add(bench.tiff(bench.in("single.TIFF"), {"yellow"}));
+        const QString outFolder = beside ? bench.work.path() + "/in" : bench.work.path() + "/out";
+        bench.writeFile(outFolder + "/a.jpg", "an older result\n");  // replaced
 
         bench.form.PushButton2_Click();
 
         QCOMPARE(bench.boxTexts(), QStringList{kDone});
-        const QString outFolder = beside ? bench.work.path() + "/in" : bench.work.path() + "/out";
         const QStringList expected{"a.jpg", "book_01.jpg", "book_02.jpg", "book_03.jpg", "raw.jpg", "single.jpg"};
         QCOMPARE(bench.outputs(outFolder), expected);
         const QStringList colours{"red", "red", "green", "blue", "green", "yellow"};
