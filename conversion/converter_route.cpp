@@ -56,6 +56,7 @@ void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFil
                 progress.statusText = progress::Text(form.ProgressBar1);
                 progress.baseValue = progress::Value(form.ProgressBar1);
                 progress.itemCount = form.ListView1->topLevelItemCount();
+                tools::CheckToolIsOurs(tempfolder::TempFolder() + QStringLiteral("/nconvert.exe"));
                 process::RunAndWait(commandLine, 0, progress);
             });
             if (run.If(172 + o, [&] { return files::IsExistingFile(tempResult); })) {

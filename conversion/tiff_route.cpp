@@ -81,7 +81,7 @@ QString WorkingCopyName(const QString& sourcePath) {
     return name;
 }
 
-void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolLine) {
+void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolLine, const QString& tool) {
     // A line break would start a second command in the batch file.
     if (toolLine.contains(u'\r') || toolLine.contains(u'\n'))
         errors::Raise(errors::InvalidProcedureCall,
@@ -90,6 +90,8 @@ void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolL
     files::WriteTextFile(toolLine + QStringLiteral("\r\nDEL ") +
                              process::QuoteArgument(temp + QString::fromLatin1(kMarkerName)),
                          temp + batchName);
+    tools::CheckToolIsOurs(temp + batchName);
+    tools::CheckToolIsOurs(tool);
     shell::ShellOpenAndWait(form.Dialogs, temp + batchName, 0, temp);
 }
 
@@ -137,7 +139,7 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
         splitterLine = process::QuoteArgument(Temp("/tiffsplit.exe")) + u' ' +
                        process::QuoteArgument(workingCopy) + QStringLiteral(" veskadorn");
     });
-    run.Do(232, [&] { RunBatchAndWait(form, QStringLiteral("/tiffsplit.bat"), splitterLine); });
+    run.Do(232, [&] { RunBatchAndWait(form, QStringLiteral("/tiffsplit.bat"), splitterLine, Temp("/tiffsplit.exe")); });
     run.Do(240, [] { WaitForMarker(); });
 
     QStringList pages;
@@ -159,7 +161,8 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
         });
         run.Do(at.run, [&] {
             RunBatchAndWait(form, QStringLiteral("/nconvert.bat"),
-                            ConverterCommandLine(tempfolder::TempFolder(), form.Slider1->value(), inputPath));
+                            ConverterCommandLine(tempfolder::TempFolder(), form.Slider1->value(), inputPath),
+                            Temp("/nconvert.exe"));
         });
         if (!run.If(at.present, [&] { return files::IsExistingFile(result); }))
             return false;

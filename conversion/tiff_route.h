@@ -25,8 +25,9 @@ QString PageOutputPath(const QString& baseOutputPath, int pageNumber, int pageCo
 QString WorkingCopyName(const QString& sourcePath);
 
 // Writes the batch file (the tool line, then DEL of the marker, each ending in CR LF) into the
-// temporary folder, runs it hidden there and waits until it has ended.
-void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolLine);
+// temporary folder, runs it hidden there and waits until it has ended. Neither the batch file
+// nor the tool it runs is started when another user could have changed it.
+void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolLine, const QString& tool);
 
 // Statements 184 to 322 of the run for one TIF or TIFF source. Failed conversions are silent.
 void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,

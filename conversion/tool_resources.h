@@ -20,4 +20,9 @@ QByteArray ToolResource(int id);
 // version. An id that holds no file writes nothing. Raises when the file cannot be written.
 void EnsureTool(int id, const QString& fileName);
 
+// Raises 70 "Permission denied" unless path may be run as one of our tools: a file of this user
+// (or of the system) that no other user may change. A tool under a fixed name in a shared
+// folder could have been put there by someone else.
+void CheckToolIsOurs(const QString& path);
+
 }  // namespace tools

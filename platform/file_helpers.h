@@ -109,6 +109,7 @@ void WriteBinaryFile(const QByteArray& bytes, const QString& path, bool executab
 
 // Writes text (UTF-8) followed by CR LF, replacing the file's content. Raises like
 // WriteBinaryFile when it cannot be written.
+// A link at path is not followed: writing through it would change some other file.
 void WriteTextFile(const QString& text, const QString& path);
 
 // Quiet. Linux has no short names: the path itself when it exists, else the empty text.

@@ -270,7 +270,7 @@ void WriteBinaryFile(const QByteArray& bytes, const QString& path, bool executab
 void WriteTextFile(const QString& text, const QString& path) {
     if (path.isEmpty())
         errors::Raise(errors::PathFileAccessError);
-    Fd out(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+    Fd out(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                   0666));
     if (out.get() < 0)
         RaiseWriteFailure(errno);

@@ -286,6 +286,32 @@ private slots:
         QVERIFY(!QFile::exists(bench.inTemp("tiffsplit.exe")));
     }
 
+    // A converter or batch file that other users may change is never run: the item is reported
+    // and gives no output.
+    void toolsOthersMayChangeAreNotRun() {
+        Bench bench;
+        const QString marker = bench.work.path() + "/planted.txt";
+        WriteScript(bench.inTemp("nconvert.exe"), "touch '" + marker.toUtf8() + "'\n");
+        QFile(bench.inTemp("nconvert.exe")).setPermissions(QFileDevice::Permissions(0x7777));
+        bench.add(bench.tiff(bench.in("book.tif"), {"blue"}));
+        bench.add(bench.png(bench.in("a.png"), "red"));
+
+        bench.form.PushButton2_Click();
+
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(bench.outputs(bench.work.path() + "/out"), QStringList{});
+        QStringList lines;
+        for (const QString& box : bench.boxTexts()) {
+            if (box != kDone) {
+                QVERIFY2(box.startsWith("Permission denied: " + bench.inTemp("nconvert.exe")), qPrintable(box));
+                lines << box.section("at line ", 1).section('\r', 0, 0);
+            }
+        }
+        // The page, the whole copy in its place, then the PNG.
+        QCOMPARE(lines, (QStringList{"256", "290", "170"}));
+        QCOMPARE(bench.boxTexts().last(), kDone);
+    }
+
     // The routes work under fixed names in the temporary folder. A source that lies there under
     // one of those names comes through the run byte for byte; where it can, its item is still
     // converted.
