@@ -7,6 +7,8 @@ smiley.ico        icon with a 16 x 16 and a 48 x 48 image, 32 bits with alpha
 lake.png          RGB picture: mountains mirrored in a lake
 three_pages.tif   three pages (Deflate), each a different colour with a large page number
 house.wmf         placeable Windows metafile: a house, a tree, the sun and a caption
+flower.nef        camera raw: a flower as an uncompressed 16-bit RGGB mosaic in a Nikon-style
+                  TIFF, with its white balance (all levels 1) in a Nikon maker note
 
 Run from the resources folder: python3 tools/make_samples.py
 The output is the same at every run, so the committed files only change with this script.
@@ -238,6 +240,34 @@ def lake(w, h):
     return new_canvas(w, h, base)
 
 
+def flower(w, h):
+    cx, cy = w * 0.5, h * 0.42
+    canvas = new_canvas(w, h, lambda x, y: mix((150, 205, 120), (40, 110, 60), y / h))
+    # Blurred leaves in the background.
+    for lx, ly, r, rgb in ((0.15, 0.3, 30, (110, 175, 90)), (0.85, 0.7, 36, (70, 140, 70)),
+                           (0.8, 0.15, 22, (170, 215, 130))):
+        paint(canvas, rgb, lambda x, y, c=(w * lx, h * ly, r): 0.6 * coverage((c[2] - math.hypot(x - c[0], y - c[1])) / 6))
+    # Stem.
+    paint(canvas, (50, 120, 40),
+          lambda x, y: coverage(2.5 - abs(x - (cx + 6 * math.sin((y - cy) / 25.0)))) if y > cy else 0.0)
+    # Petals: ellipses round the middle, darker at their roots.
+    for i in range(8):
+        a = i * math.pi / 4 + 0.2
+        px, py = cx + math.cos(a) * 26, cy + math.sin(a) * 26
+        ca, sa = math.cos(a), math.sin(a)
+
+        def petal(x, y, px=px, py=py, ca=ca, sa=sa):
+            u = ((x - px) * ca + (y - py) * sa) / 24.0
+            v = (-(x - px) * sa + (y - py) * ca) / 12.0
+            return coverage((1.0 - math.hypot(u, v)) * 10.0)
+
+        paint(canvas, (235, 70, 120), petal)
+    paint(canvas, (255, 150, 180), lambda x, y: 0.5 * coverage(30 - math.hypot(x - cx, y - cy)) * coverage(math.hypot(x - cx, y - cy) - 14))
+    paint(canvas, (250, 200, 40), lambda x, y: circle_cover(x, y, cx, cy, 13))
+    paint(canvas, (200, 120, 20), lambda x, y: circle_cover(x, y, cx + 3, cy + 3, 5))
+    return canvas
+
+
 def page(w, h, number, stops, shape_colour):
     canvas = new_canvas(w, h, lambda x, y: gradient(stops, (x + y) / (w + h)))
     # A ring of dots round the number.
@@ -404,6 +434,66 @@ def tiff(pages):
     return bytes(out)
 
 
+def linear(v):
+    """sRGB 0..255 to linear light 0..1, as a camera records it."""
+    v = max(0.0, min(255.0, v)) / 255.0
+    return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+
+
+def nef(canvas):
+    """Little-endian Nikon-style raw: one uncompressed 16-bit RGGB mosaic strip."""
+    h, w = len(canvas), len(canvas[0])
+    mosaic = bytearray()
+    for y, row in enumerate(canvas):
+        for x, px in enumerate(row):
+            channel = (0, 1, 1, 2)[(y % 2) * 2 + x % 2]
+            mosaic += struct.pack("<H", int(round(linear(px[channel]) * 65535)))
+    make, model = b"NIKON CORPORATION\0", b"Pictavor sample raw\0"
+    out = bytearray(b"II*\0\0\0\0\0")
+
+    def blob(data):
+        at = len(out)
+        out.extend(data)
+        if len(out) % 2:
+            out.append(0)
+        return at
+
+    make_at, model_at = blob(make), blob(model)
+    strip_at = blob(bytes(mosaic))
+    # The maker note: "Nikon", version 2.10, then a little TIFF of its own whose one entry is
+    # the white balance levels (0x000c: red, blue and the two greens as rationals), all 1.
+    note = bytearray(b"Nikon\0\x02\x10\0\0II*\0" + struct.pack("<I", 8))
+    note += struct.pack("<HHHII", 1, 0x000C, 5, 4, 8 + 2 + 12 + 4) + b"\0\0\0\0"
+    note += struct.pack("<8I", *([1] * 8))
+    note_at = blob(bytes(note))
+    exif_at = blob(struct.pack("<HHHII", 1, 37500, 7, len(note), note_at) + b"\0\0\0\0")
+    entries = [  # tag, type, count, value
+        (254, 4, 1, 0),                      # the full-size image
+        (256, 4, 1, w), (257, 4, 1, h),
+        (258, 3, 1, 16),
+        (259, 3, 1, 1),                      # uncompressed
+        (262, 3, 1, 32803),                  # colour filter array
+        (271, 2, len(make), make_at),
+        (272, 2, len(model), model_at),
+        (273, 4, 1, strip_at),
+        (277, 3, 1, 1),
+        (278, 4, 1, h),
+        (279, 4, 1, len(mosaic)),
+        (33421, 3, 2, 2 | (2 << 16)),        # a 2 x 2 pattern ...
+        (33422, 1, 4, 0x02010100),           # ... of red, green, green, blue
+        (34665, 4, 1, exif_at),
+    ]
+    struct.pack_into("<I", out, 4, len(out))
+    out += struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if kind == 3 and count == 1:
+            out += struct.pack("<HHIHH", tag, kind, count, value, 0)
+        else:
+            out += struct.pack("<HHII", tag, kind, count, value)
+    out += b"\0\0\0\0"
+    return bytes(out)
+
+
 class Metafile:
     """Builds a placeable Windows metafile from records."""
 
@@ -525,6 +615,7 @@ def main():
              page(200, 150, "3", [(0, (110, 170, 250)), (1, (40, 40, 140))], (180, 220, 255))]
     write("three_pages.tif", tiff(pages))
     write("house.wmf", house_wmf())
+    write("flower.nef", nef(flower(240, 160)))
     return 0
 
 

@@ -259,9 +259,10 @@ private slots:
     void shippedSamplesBesideTheBuiltProgram() {
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../Samples");
         const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(names, QStringList({QStringLiteral("balloons.gif"), QStringLiteral("house.wmf"),
-                                     QStringLiteral("lake.png"), QStringLiteral("smiley.ico"),
-                                     QStringLiteral("sunset.bmp"), QStringLiteral("three_pages.tif")}));
+        QCOMPARE(names, QStringList({QStringLiteral("balloons.gif"), QStringLiteral("flower.nef"),
+                                     QStringLiteral("house.wmf"), QStringLiteral("lake.png"),
+                                     QStringLiteral("smiley.ico"), QStringLiteral("sunset.bmp"),
+                                     QStringLiteral("three_pages.tif")}));
         // The picture route's files come through the program's own loader.
         for (const QString& name : {QStringLiteral("balloons.gif"), QStringLiteral("house.wmf"),
                                     QStringLiteral("smiley.ico"), QStringLiteral("sunset.bmp")}) {
