@@ -268,7 +268,7 @@ private slots:
                                     QStringLiteral("smiley.ico"), QStringLiteral("sunset.bmp")}) {
             const QImage picture = picture::LoadPicture(folder + u'/' + name);
             QVERIFY2(picture.width() >= 48 && picture.height() >= 48, qPrintable(name));
-            picture.save(testsupport::ArtefactsDir() + QStringLiteral("/sample_") + name + QStringLiteral(".png"));
+            picture.save(QStringLiteral("%1/sample_%2.png").arg(testsupport::ArtefactsDir(), name));
         }
         QCOMPARE(QImage(folder + QStringLiteral("/lake.png")).size(), QSize(320, 200));
     }

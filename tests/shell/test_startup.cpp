@@ -217,10 +217,12 @@ private slots:
             testsupport::LoadForm(form, dialogs, program.root);
         }
         QCOMPARE(dialogs.shownBoxes.size(), 2);
-        for (const auto& [box, line] : {std::pair{dialogs.shownBoxes[0], 110}, std::pair{dialogs.shownBoxes[1], 130}}) {
+        const int lines[] = {110, 130};
+        for (int i = 0; i < 2; ++i) {
+            const dialogs::MessageBoxRequest& box = dialogs.shownBoxes[i];
             QCOMPARE(box.title, QStringLiteral("Application Error"));
-            QVERIFY2(box.text.contains(QStringLiteral("in Jorvane2021/08/31.Form1.Form_Load at line %1\r").arg(line)),
-                     qPrintable(box.text));
+            const QString where = QStringLiteral("in Jorvane2021/08/31.Form1.Form_Load at line %1\r").arg(lines[i]);
+            QVERIFY2(box.text.contains(where), qPrintable(box.text));
         }
         QCOMPARE(store.Stored(QStringLiteral("Snapshot")), QString());
         // Start-up went on after both.
