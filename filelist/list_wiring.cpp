@@ -1,4 +1,4 @@
-// Connects the file list's handlers to the list's events and to its three buttons.
+// Connects the file list's handlers to the list's events and to its four buttons.
 
 #include "filelist/drop_data.h"
 #include "shell/form1.h"
@@ -38,6 +38,7 @@ void Form1::WireFileListHandlers() {
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
     connect(ListView1, &QTreeWidget::itemPressed, this,
             [this](QTreeWidgetItem* item) { ListView1_ItemClick(item); });
 

@@ -117,6 +117,8 @@ public:
     void ListView1_OLEDragDrop(const QStringList& paths);
     // "Add All Image File(s) In Folder".
     void PushButton3_Click();
+    // "Load Sample/Example Files".
+    void PushButton5_Click();
 
 protected:
     // Events of the controls reach the window here and go to the handlers of their folder.

@@ -1,6 +1,7 @@
 // Start-up: runs once before the window is shown. Every step is guarded, so a failing step
 // shows the application error box and start-up goes on with the next one.
 
+#include "filelist/sample_files.h"
 #include "platform/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
@@ -32,6 +33,8 @@ QString Read(const char* key, const QString& defaultValue) {
                                 QString::fromLatin1(settings::kSection), QString::fromLatin1(key),
                                 defaultValue);
 }
+
+QString ReadSnapshot() { return Read("Snapshot", QString()); }
 
 // Sets an option button's state. Selecting one deselects the others of its group, as a click
 // does; deselecting may leave the group with none selected, which a click never can.
@@ -68,7 +71,12 @@ void Form1::Form_Load() {
 
     load.Do(108, [&] { homepage::MaybeOpenHomePage(Dialogs, RandomSource); });
 
-    // Lines 110 to 130 belong to the sample-file record, which comes with the sample files.
+    // The sample-file record: made while none is stored, so a start whose sample folder was
+    // empty or missing tries again at the next start.
+    if (load.If(110, [&] { return ReadSnapshot().isEmpty(); }))
+        load.Do(110, [&] { samples::RecordSampleSnapshot(ProgramFolder); });
+    if (load.If(130, [&] { return ReadSnapshot().isEmpty(); }))
+        load.Do(130, [&] { samples::RecordSampleSnapshot(ProgramFolder); });
 
     // The list's one column (the window is built with it; this names and sizes it).
     load.Do(132, [&] {

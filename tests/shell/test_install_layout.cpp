@@ -1,5 +1,5 @@
 // `cmake --install` of this build tree into a fresh prefix: the program folder with the
-// executable, skin and pointers, and the desktop entry and icon in their XDG places.
+// executable, skin, pointers and example files, and the desktop entry and icon in their XDG places.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,7 +40,9 @@ private slots:
         }();
         QVERIFY2(!programDir.isEmpty(), qPrintable(installed.join(u' ')));
         for (const QString& file : {QStringLiteral("pictavor"), QStringLiteral("x/o.cjs"),
-                                    QStringLiteral("HAND-M.CUR"), QStringLiteral("drag.ico")})
+                                    QStringLiteral("HAND-M.CUR"), QStringLiteral("drag.ico"),
+                                    QStringLiteral("Samples/sunset.bmp"), QStringLiteral("Samples/house.wmf"),
+                                    QStringLiteral("Samples/three_pages.tif")})
             QVERIFY2(installed.contains(programDir + u'/' + file), qPrintable(file));
         QVERIFY(QFileInfo(prefix.path() + u'/' + programDir + QStringLiteral("/pictavor")).isExecutable());
 

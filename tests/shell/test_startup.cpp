@@ -1,7 +1,9 @@
 // Start-up of the main window: the first start with an empty store, a second start that
-// restores the options, stored values that cannot be converted, the home-page draw and the
-// application title.
+// restores the options, stored values that cannot be converted, the home-page draw, the
+// sample-file record and the application title.
 
+#include "filelist/sample_scramble.h"
+#include "filelist/tree_fixture.h"
 #include "platform/file_helpers.h"
 #include "shell/app_title.h"
 #include "shell/form1.h"
@@ -180,6 +182,50 @@ private slots:
         form.Form_Load();
         QCOMPARE(dialogs.shownBoxes.size(), 1);
         QVERIFY(dialogs.shownBoxes.first().text.contains(QStringLiteral(" at line 108\r")));
+        QCOMPARE(form.Frame3->title(), QStringLiteral("Output JPG image quality: 85%"));
+    }
+
+    void storedSampleListIsKept() {
+        IsolatedSettings store;
+        QTemporaryDir program;
+        QVERIFY(QDir().mkpath(program.path() + QStringLiteral("/Samples")));
+        QFile sample(program.path() + QStringLiteral("/Samples/new.png"));
+        QVERIFY(sample.open(QIODevice::WriteOnly));
+        const QString kept = samples::ScrambleText(QStringLiteral("/elsewhere/Samples/old.png"),
+                                                   QString::fromLatin1(samples::kKeyWord));
+        store.Store(QStringLiteral("Snapshot"), kept);
+        ScriptedDialogs dialogs;
+        Form1 form;
+        testsupport::LoadForm(form, dialogs, program.path());
+        QCOMPARE(dialogs.shownBoxes.size(), 0);
+        QCOMPARE(store.Stored(QStringLiteral("Snapshot")), kept);
+    }
+
+    void unreadableSamplesFolderIsReportedAtBothRecordingSteps() {
+        treefixture::Tree program;
+        if (!treefixture::ReachableUnprivileged(program.root))
+            QSKIP("the temporary folder cannot be reached as an ordinary user");
+        program.Folder(QStringLiteral("Samples"));
+        program.Chmod(QStringLiteral("Samples"), 0);
+        IsolatedSettings store;
+        // The store stays writable while file access is checked as for an ordinary user.
+        QVERIFY(::chmod(QFile::encodeName(store.dir.path()).constData(), 0777) == 0);
+        ScriptedDialogs dialogs;
+        Form1 form;
+        {
+            treefixture::Unprivileged asUser;
+            testsupport::LoadForm(form, dialogs, program.root);
+        }
+        QCOMPARE(dialogs.shownBoxes.size(), 2);
+        const int lines[] = {110, 130};
+        for (int i = 0; i < 2; ++i) {
+            const dialogs::MessageBoxRequest& box = dialogs.shownBoxes[i];
+            QCOMPARE(box.title, QStringLiteral("Application Error"));
+            const QString where = QStringLiteral("in Jorvane2021/08/31.Form1.Form_Load at line %1\r").arg(lines[i]);
+            QVERIFY2(box.text.contains(where), qPrintable(box.text));
+        }
+        QCOMPARE(store.Stored(QStringLiteral("Snapshot")), QString());
+        // Start-up went on after both.
         QCOMPARE(form.Frame3->title(), QStringLiteral("Output JPG image quality: 85%"));
     }
 
