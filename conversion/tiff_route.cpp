@@ -166,12 +166,16 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
         });
         if (!run.If(at.present, [&] { return files::IsExistingFile(result); }))
             return false;
+        const QString output = PageOutputPath(baseOutput, pageNumber, static_cast<int>(pageCount));
         run.Do(at.copy, [&] {
-            const QString output = PageOutputPath(baseOutput, pageNumber, static_cast<int>(pageCount));
             RefuseListedOutput(listed, output);
             files::CopyFileSafe(result, output);
         });
-        run.Do(at.remove, [&] { files::DeleteFileSafe(result); });
+        // A source in the temporary folder, converted beside itself, has its result there already.
+        run.Do(at.remove, [&] {
+            if (!SamePlace(result, output))
+                files::DeleteFileSafe(result);
+        });
         run.Do(at.next, [&] { ++pageNumber; });
         return true;
     };

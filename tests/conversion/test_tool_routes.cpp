@@ -3,6 +3,7 @@
 
 #include "conversion/tiff_route.h"
 #include "conversion/tool_resources.h"
+#include "platform/file_helpers.h"
 #include "platform/process_runner.h"
 #include "shell/form1.h"
 #include "support/run_bench.h"
@@ -249,9 +250,26 @@ private slots:
     }
 
     // A page the converter cannot read is taken from the whole working copy instead, found by the
-    // copy's name up to its first ".".
+    // converter's own name for its result ("scan.old.tif" gives "scan.old.jpg").
+    void unreadablePageFallsBackToTheWholeCopy_data() {
+        QTest::addColumn<QString>("source");  // "in/..." or "temp/..."
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QStringList>("outputs");  // in the output folder
+        QTest::newRow("two pages") << "in/scan.old.tif" << false << QStringList{"green", "blue"}
+                                   << QStringList{"scan.old_01.jpg", "scan.old_02.jpg"};
+        // The whole copy's result is then the output itself, and stays.
+        QTest::newRow("one page in the temporary folder, result beside it")
+            << "temp/scan.tif" << true << QStringList{"green"} << QStringList{"scan.jpg"};
+    }
     void unreadablePageFallsBackToTheWholeCopy() {
+        QFETCH(QString, source);
+        QFETCH(bool, beside);
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, outputs);
         Bench bench;
+        if (beside)
+            bench.beside();
         const QString realTool = bench.work.path() + "/real-converter";
         QFile real(realTool);
         QVERIFY(real.open(QIODevice::WriteOnly));
@@ -260,16 +278,22 @@ private slots:
         QVERIFY(real.setPermissions(real.permissions() | QFileDevice::ExeOwner));
         WriteScript(bench.inTemp("nconvert.exe"),
                     "case \"$5\" in */veskadorn*) exit 1;; esac\nexec '" + realTool.toUtf8() + "' \"$@\"\n");
-        bench.add(bench.tiff(bench.in("scan.old.tif"), {"green", "blue"}));
+        const QString path = source.startsWith("in/") ? bench.in(source.mid(3)) : bench.inTemp(source.mid(5));
+        bench.add(bench.tiff(path, pages));
 
         bench.form.PushButton2_Click();
 
         QCOMPARE(bench.boxTexts(), QStringList{kDone});
-        QCOMPARE(bench.outputs(bench.work.path() + "/out"), (QStringList{"scan.old_01.jpg", "scan.old_02.jpg"}));
-        // Both come from the whole copy, whose first page is green.
-        QCOMPARE(CentreColour(bench.out("scan.old_01.jpg")), QStringLiteral("green"));
-        QCOMPARE(CentreColour(bench.out("scan.old_02.jpg")), QStringLiteral("green"));
-        QCOMPARE(bench.tempEntries(), (QStringList{"nconvert.bat", "tiffsplit.bat"}));
+        const QString outFolder = beside ? files::GetFolderPart(path) : bench.work.path() + "/out/";
+        QCOMPARE(bench.outputs(outFolder), outputs);
+        // Every page comes from the whole copy, whose first page is green.
+        for (const QString& name : outputs)
+            QCOMPARE(CentreColour(outFolder + name), QStringLiteral("green"));
+        QStringList left = bench.tempEntries();
+        left.removeAll(files::GetFileNamePart(path));
+        for (const QString& name : outputs)
+            left.removeAll(name);
+        QCOMPARE(left, (QStringList{"nconvert.bat", "tiffsplit.bat"}));
     }
 
     // A splitter that cannot run leaves its marker behind; the wait ends with the batch file.
@@ -317,7 +341,7 @@ private slots:
     // converted.
     void sourcesInTheTempFolderSurvive_data() {
         QTest::addColumn<QString>("sourceName");     // in the temporary folder
-        QTest::addColumn<QString>("sourceKind");     // png, tiff2 (two pages) or text
+        QTest::addColumn<QString>("sourceKind");     // png, tiff1 / tiff2 (pages) or text
         QTest::addColumn<bool>("beside");
         QTest::addColumn<QStringList>("otherItems");  // PNGs in the in folder, listed after it
         QTest::addColumn<QStringList>("outputs");    // expected JPEGs, "out/..." or "temp/..."
@@ -329,6 +353,8 @@ private slots:
         QTest::newRow("temp.jpg") << "temp.jpg" << "text" << false << QStringList{"b.png"} << QStringList{};
         QTest::newRow("working copy") << "book.tif" << "tiff2" << false << QStringList{"b.png"}
                                       << QStringList{"out/b.jpg", "out/book_01.jpg", "out/book_02.jpg"};
+        QTest::newRow("working copy, result beside it")
+            << "scan.tif" << "tiff1" << true << QStringList{} << QStringList{"temp/scan.jpg"};
         QTest::newRow("page name") << "veskadornaaa.tif" << "tiff2" << false << QStringList{} << QStringList{};
         QTest::newRow("page result name") << "veskadornaaa.jpg" << "text" << false << QStringList{}
                                           << QStringList{};
@@ -348,6 +374,8 @@ private slots:
             bench.png(source, "red");
         else if (sourceKind == "tiff2")
             bench.tiff(source, {"red", "blue"});
+        else if (sourceKind == "tiff1")
+            bench.tiff(source, {"red"});
         else
             bench.writeFile(source, "the user's own file\n");
         bench.add(source);
