@@ -419,7 +419,8 @@ int main(int argc, char** argv) {
     Form1 form;
     const double batch = MedianMs(15, [&] {
         files::WriteTextFile(QStringLiteral("Pictavor"), temp + QString::fromLatin1(routes::kMarkerName));
-        routes::RunBatchAndWait(form, QStringLiteral("/nconvert.bat"), QStringLiteral("\"/bin/true\""));
+        routes::RunBatchAndWait(form, QStringLiteral("/nconvert.bat"), QStringLiteral("\"/bin/true\""),
+                                QStringLiteral("/bin/true"));
     });
     const double plainProcess = MedianMs(15, [] { TimeProcess(QStringLiteral("/bin/true"), {}); });
 

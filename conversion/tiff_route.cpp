@@ -180,13 +180,18 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
         return true;
     };
 
+    bool firstPage = true;
     for (const QString& name : std::as_const(pages)) {
         if (run.If(250, [&] { return name.startsWith(u'~'); }))
             continue;
         QString pagePath;
         run.Do(254, [&] { pagePath = tempfolder::TempFolder() + u'/' + name; });
-        if (!convertAndStore(kPageLines, pagePath, ResultStem(name)))
+        // The converter reads the first page of a whole file, so the working copy can stand in
+        // for the first page only: for a later page it would store the first page's picture
+        // under that page's name.
+        if (!convertAndStore(kPageLines, pagePath, ResultStem(name)) && firstPage)
             convertAndStore(kWholeCopyLines, workingCopy, ResultStem(files::GetFileNamePart(workingCopy)));
+        firstPage = false;
         run.Do(316, [&] { DeleteUnlessListed(listed, pagePath); });
     }
 

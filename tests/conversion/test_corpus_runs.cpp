@@ -296,9 +296,14 @@ private slots:
         if (source.endsWith(QLatin1String(".tif"))) {
             const QList<QSize> pages = TiffPageSizes(source);
             QVERIFY(!pages.isEmpty());
+            // The converter refuses page 2 of this file (2-bit gray with alpha in separate
+            // planes), and only a first page may be taken from the whole file instead.
+            const bool secondPageRefused = name.startsWith(QLatin1String("2p_lzw_rgba"));
             QStringList expected;
-            for (int page = 1; page <= pages.size(); ++page)
-                expected << PageName(base, page, int(pages.size()));
+            for (int page = 1; page <= pages.size(); ++page) {
+                if (!(secondPageRefused && page == 2))
+                    expected << PageName(base, page, int(pages.size()));
+            }
             // The splitter cannot copy old-style JPEG pages: it writes one unreadable page file and
             // stops, so the route's fallback stores the first page alone, as base.jpg.
             if (name.startsWith(QLatin1String("2p_old-style-jpeg")))
@@ -306,17 +311,15 @@ private slots:
             QCOMPARE(results, expected);
             const bool magickMisreads = name.contains(QLatin1String("old-style-jpeg"));  // colour cast
             for (int page = 0; page < pages.size(); ++page) {
-                const QImage jpeg = QImageReader(folder + u'/' + expected[page]).read();
+                if (secondPageRefused && page == 1)
+                    continue;
+                const QImage jpeg = QImageReader(folder + u'/' + PageName(base, page + 1, int(pages.size()))).read();
                 QCOMPARE(jpeg.size(), pages[page]);
                 if (magickMisreads || qint64(pages[page].width()) * pages[page].height() > kMaxComparedPixels)
                     continue;
                 const QImage reference = MagickImage(source, page);
                 if (reference.isNull())
                     continue;
-                // The converter refuses page 2 (2-bit gray with alpha in separate planes); the
-                // route's fallback converts the whole file, so page 2's JPEG shows page 1.
-                if (page == 1 && name.startsWith(QLatin1String("2p_lzw_rgba")))
-                    QEXPECT_FAIL("", "page 2 is refused by the converter and replaced by page 1", Continue);
                 const double psnr = LumaPsnr(reference, jpeg);
                 QVERIFY2(psnr > kMinPsnr, qPrintable(QStringLiteral("page %1: %2 dB").arg(page + 1).arg(psnr)));
             }

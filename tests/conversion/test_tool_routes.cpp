@@ -249,15 +249,16 @@ private slots:
         QVERIFY(!QFile::exists(bench.inTemp("nconvert.exe")));
     }
 
-    // A page the converter cannot read is taken from the whole working copy instead, found by the
-    // converter's own name for its result ("scan.old.tif" gives "scan.old.jpg").
+    // A first page the converter cannot read is taken from the whole working copy instead, found
+    // by the converter's own name for its result ("scan.old.tif" gives "scan.old.jpg"). A later
+    // page gives nothing: the whole copy would show the first page under its name.
     void unreadablePageFallsBackToTheWholeCopy_data() {
         QTest::addColumn<QString>("source");  // "in/..." or "temp/..."
         QTest::addColumn<bool>("beside");
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QStringList>("outputs");  // in the output folder
         QTest::newRow("two pages") << "in/scan.old.tif" << false << QStringList{"green", "blue"}
-                                   << QStringList{"scan.old_01.jpg", "scan.old_02.jpg"};
+                                   << QStringList{"scan.old_01.jpg"};
         // The whole copy's result is then the output itself, and stays.
         QTest::newRow("one page in the temporary folder, result beside it")
             << "temp/scan.tif" << true << QStringList{"green"} << QStringList{"scan.jpg"};
@@ -286,7 +287,7 @@ private slots:
         QCOMPARE(bench.boxTexts(), QStringList{kDone});
         const QString outFolder = beside ? files::GetFolderPart(path) : bench.work.path() + "/out/";
         QCOMPARE(bench.outputs(outFolder), outputs);
-        // Every page comes from the whole copy, whose first page is green.
+        // The page comes from the whole copy, whose first page is green.
         for (const QString& name : outputs)
             QCOMPARE(CentreColour(outFolder + name), QStringLiteral("green"));
         QStringList left = bench.tempEntries();
