@@ -10,6 +10,7 @@
 // its children over the group.
 
 #include "jpeg_sink.h"
+#include "photo_rows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,33 +39,6 @@ constexpr int kQuality = 85;
 
 // ---------------------------------------------------------------- corpus
 
-struct Noise {
-    std::uint64_t state;
-    std::uint32_t Next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return std::uint32_t(state);
-    }
-};
-
-// One row of a photographic-like RGB picture: soft gradients and blobs, fine noise, a few edges.
-void PhotoRow(std::uint32_t width, std::uint32_t height, std::uint32_t y, int seed, Noise& noise, std::uint8_t* out) {
-    const double fy = double(y) / height;
-    for (std::uint32_t x = 0; x < width; ++x) {
-        const double fx = double(x) / width;
-        const double base = 0.5 + 0.25 * std::sin(6.0 * fx + seed) * std::cos(4.0 * fy + 0.3 * seed) +
-                            0.15 * std::sin(40.0 * fx * fy + seed);
-        const bool edge = ((x / 397 + y / 211 + seed) % 7) == 0;
-        const std::uint32_t n = noise.Next();
-        for (int c = 0; c < 3; ++c) {
-            double v = base * (0.7 + 0.15 * c) + (edge ? 0.2 : 0.0);
-            v = v * 255.0 + double(int((n >> (8 * c)) & 15) - 8);
-            out[3 * x + c] = std::uint8_t(std::clamp(v, 0.0, 255.0));
-        }
-    }
-}
-
 void WritePng(const fs::path& path, std::uint32_t width, std::uint32_t height, int seed) {
     if (fs::exists(path))
         return;
@@ -80,9 +54,9 @@ void WritePng(const fs::path& path, std::uint32_t width, std::uint32_t height, i
     spng_set_ihdr(ctx, &ihdr);
     spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     std::vector<std::uint8_t> row(std::size_t(width) * 3);
-    Noise noise{0x9E3779B97F4A7C15ull + std::uint64_t(seed)};
+    benchpictures::Noise noise{0x9E3779B97F4A7C15ull + std::uint64_t(seed)};
     for (std::uint32_t y = 0; y < height; ++y) {
-        PhotoRow(width, height, y, seed, noise, row.data());
+        benchpictures::PhotoRow(width, height, y, seed, noise, row.data());
         const int rc = spng_encode_row(ctx, row.data(), row.size());
         if (rc != 0 && rc != SPNG_EOI) {
             std::fprintf(stderr, "PNG encode: %s\n", spng_strerror(rc));
@@ -114,9 +88,9 @@ void WriteTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, 
             TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
             TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
         }
-        Noise noise{0xC2B2AE3D27D4EB4Full + std::uint64_t(seed * 31 + page)};
+        benchpictures::Noise noise{0xC2B2AE3D27D4EB4Full + std::uint64_t(seed * 31 + page)};
         for (std::uint32_t y = 0; y < height; ++y) {
-            PhotoRow(width, height, y, seed + page, noise, row.data());
+            benchpictures::PhotoRow(width, height, y, seed + page, noise, row.data());
             TIFFWriteScanline(tif, row.data(), y, 0);
         }
         TIFFWriteDirectory(tif);

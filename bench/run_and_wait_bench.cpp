@@ -3,6 +3,8 @@
 
 #include "platform/process_runner.h"
 
+#include "median_time.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -10,22 +12,6 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-namespace {
-
-double MedianMs(int runs, const std::function<void()>& job) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        job();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -47,8 +33,8 @@ int main(int argc, char** argv) {
     std::printf("%-18s %12s %18s\n", "command", "RunAndWait", "QProcess::execute");
     for (const Case& c : cases) {
         const QString line = c.program + QLatin1Char(' ') + c.arguments.join(QLatin1Char(' '));
-        const double ours = MedianMs(runs, [&] { process::RunAndWait(line, 0, {}); });
-        const double theirs = MedianMs(runs, [&] { QProcess::execute(c.program, c.arguments); });
+        const double ours = benchtiming::MedianMs(runs, [&] { process::RunAndWait(line, 0, {}); });
+        const double theirs = benchtiming::MedianMs(runs, [&] { QProcess::execute(c.program, c.arguments); });
         std::printf("%-18s %12.2f %18.2f\n", c.label, ours, theirs);
     }
     return 0;

@@ -24,6 +24,9 @@
 #include "platform/picture_loader.h"
 #include "shell/form1.h"
 
+#include "median_time.h"
+#include "photo_rows.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,38 +65,11 @@ constexpr QSize kSmallSize(2000, 1500);  // BMPs and TIFF pages
 
 // ---------------------------------------------------------------- sources
 
-struct Noise {
-    std::uint64_t state;
-    std::uint32_t Next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return std::uint32_t(state);
-    }
-};
-
-// One row of a photographic-like RGB picture: soft gradients and blobs, fine noise, a few edges.
-void PhotoRow(int width, int height, int y, int seed, Noise& noise, uchar* out) {
-    const double fy = double(y) / height;
-    for (int x = 0; x < width; ++x) {
-        const double fx = double(x) / width;
-        const double base = 0.5 + 0.25 * std::sin(6.0 * fx + seed) * std::cos(4.0 * fy + 0.3 * seed) +
-                            0.15 * std::sin(40.0 * fx * fy + seed);
-        const bool edge = ((x / 397 + y / 211 + seed) % 7) == 0;
-        const std::uint32_t n = noise.Next();
-        for (int c = 0; c < 3; ++c) {
-            double v = base * (0.7 + 0.15 * c) + (edge ? 0.2 : 0.0);
-            v = v * 255.0 + double(int((n >> (8 * c)) & 15) - 8);
-            out[3 * x + c] = uchar(std::clamp(v, 0.0, 255.0));
-        }
-    }
-}
-
 QImage Photo(QSize size, int seed) {
     QImage image(size, QImage::Format_RGB888);
-    Noise noise{0x9E3779B97F4A7C15ull + std::uint64_t(seed)};
+    benchpictures::Noise noise{0x9E3779B97F4A7C15ull + std::uint64_t(seed)};
     for (int y = 0; y < size.height(); ++y)
-        PhotoRow(size.width(), size.height(), y, seed, noise, image.scanLine(y));
+        benchpictures::PhotoRow(size.width(), size.height(), y, seed, noise, image.scanLine(y));
     return image;
 }
 
@@ -173,18 +149,6 @@ double TimeProcess(const QString& program, const QStringList& arguments, const Q
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         Fail(program + " failed on " + arguments.join(u' '));
     return Seconds(timer);
-}
-
-double MedianMs(int runs, const std::function<void()>& job) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        job();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 QString FreshFolder(const QString& path) {
@@ -399,30 +363,30 @@ int main(int argc, char** argv) {
 
     // Steps of a run besides the tools and the encoder.
     const QString tool = temp + "/nconvert.exe";
-    const double ensureTool = MedianMs(15, [&] {
+    const double ensureTool = benchtiming::MedianMs(15, [&] {
         tools::EnsureTool(tools::kConverterResource, QStringLiteral("/nconvert.exe"));
         files::DeleteFileSafe(tool);
     });
-    const double copyPngIn = MedianMs(9, [&] {
+    const double copyPngIn = benchtiming::MedianMs(9, [&] {
         files::CopyFileSafe(pngs.first(), temp + "/temp.png");
         files::DeleteFileSafe(temp + "/temp.png");
     });
-    const double copyTiffIn = MedianMs(9, [&] {
+    const double copyTiffIn = benchtiming::MedianMs(9, [&] {
         files::CopyFileSafe(tiffs.first(), temp + "/pages01.tif");
         files::DeleteFileSafe(temp + "/pages01.tif");
     });
     const QString someJpeg = root + "/run-out/pages01_01.jpg";
-    const double copyJpegOut = MedianMs(15, [&] {
+    const double copyJpegOut = benchtiming::MedianMs(15, [&] {
         files::CopyFileSafe(someJpeg, temp + "/copy.jpg");
         files::DeleteFileSafe(temp + "/copy.jpg");
     });
     Form1 form;
-    const double batch = MedianMs(15, [&] {
+    const double batch = benchtiming::MedianMs(15, [&] {
         files::WriteTextFile(QStringLiteral("Pictavor"), temp + QString::fromLatin1(routes::kMarkerName));
         routes::RunBatchAndWait(form, QStringLiteral("/nconvert.bat"), QStringLiteral("\"/bin/true\""),
                                 QStringLiteral("/bin/true"));
     });
-    const double plainProcess = MedianMs(15, [] { TimeProcess(QStringLiteral("/bin/true"), {}); });
+    const double plainProcess = benchtiming::MedianMs(15, [] { TimeProcess(QStringLiteral("/bin/true"), {}); });
 
     const int toolWrites = kPngCount + 1;  // once per PNG, once for the first TIFF
     const int batches = kTiffCount * (1 + kPagesPerTiff);

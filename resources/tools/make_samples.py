@@ -390,6 +390,18 @@ def png(canvas):
             + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
 
 
+def ifd_entries(entries):
+    """The count and the 12-byte entries of a little-endian TIFF directory (SHORT values of
+    count 1 stand in the first half of the value field)."""
+    out = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if kind == 3 and count == 1:
+            out += struct.pack("<HHIHH", tag, kind, count, value, 0)
+        else:
+            out += struct.pack("<HHII", tag, kind, count, value)
+    return out
+
+
 def tiff(pages):
     """Little-endian multi-page RGB TIFF, one Deflate strip per page."""
     out = bytearray(b"II*\0\0\0\0\0")
@@ -423,12 +435,7 @@ def tiff(pages):
         ]
         ifd_at = len(out)
         struct.pack_into("<I", out, link_at, ifd_at)
-        out += struct.pack("<H", len(entries))
-        for tag, kind, count, value in entries:
-            if kind == 3 and count == 1:
-                out += struct.pack("<HHIHH", tag, kind, count, value, 0)
-            else:
-                out += struct.pack("<HHII", tag, kind, count, value)
+        out += ifd_entries(entries)
         link_at = len(out)
         out += b"\0\0\0\0"
     return bytes(out)
@@ -484,12 +491,7 @@ def nef(canvas):
         (34665, 4, 1, exif_at),
     ]
     struct.pack_into("<I", out, 4, len(out))
-    out += struct.pack("<H", len(entries))
-    for tag, kind, count, value in entries:
-        if kind == 3 and count == 1:
-            out += struct.pack("<HHIHH", tag, kind, count, value, 0)
-        else:
-            out += struct.pack("<HHII", tag, kind, count, value)
+    out += ifd_entries(entries)
     out += b"\0\0\0\0"
     return bytes(out)
 

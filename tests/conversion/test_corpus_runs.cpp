@@ -82,30 +82,12 @@ QByteArray Digest(const QString& path) {
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-QImage OnWhite(const QImage& image) {
-    if (image.isNull())
-        return {};
-    QImage out(image.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < out.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const int a = qAlpha(in[x]);
-            const auto mix = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-            line[x] = qRgb(mix(qRed(in[x])), mix(qGreen(in[x])), mix(qBlue(in[x])));
-        }
-    }
-    return out;
-}
-
 // Qt's own decode of a PNG, BMP or GIF (its first frame), on white; null where Qt misreads it.
 QImage QtReference(const QString& path) {
     // Qt ignores the transparent colour of 16-bit RGB PNGs.
     if (QRegularExpression(QStringLiteral("/tb.n2c16")).match(path).hasMatch())
         return {};
-    return OnWhite(QImageReader(path).read());
+    return testsupport::OnWhite(QImageReader(path).read());
 }
 
 // Page sizes of a TIFF as libtiff's tiffinfo lists its directories (sub-images not counted).

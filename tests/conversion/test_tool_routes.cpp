@@ -53,7 +53,7 @@ QString CentreColour(const QString& jpegPath) {
     if (image.isNull())
         return {};
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    for (const QString& name : {"red", "green", "blue", "yellow", "white"}) {
+    for (const QString& name : QStringList{"red", "green", "blue", "yellow", "white"}) {
         const QColor want = ColourOf(name);
         if (qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
             qAbs(c.blue() - want.blue()) < 40)

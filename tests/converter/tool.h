@@ -2,6 +2,8 @@
 // Helpers of the converter tool's tests: run the tool, make fixtures with ImageMagick, decode
 // references, and read what a JPEG file's headers say.
 
+#include "support/test_support.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -61,22 +63,7 @@ inline QImage MagickReference(const QString& path, bool ignoreGamma = false) {
 
 // Qt's picture of a PNG, laid on white (Qt leaves gamma alone, as the converter does).
 inline QImage QtOnWhite(const QString& path) {
-    QImage image(path);
-    if (image.isNull())
-        return {};
-    QImage out(image.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < out.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const int a = qAlpha(in[x]);
-            auto mix = [&](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-            line[x] = qRgb(mix(qRed(in[x])), mix(qGreen(in[x])), mix(qBlue(in[x])));
-        }
-    }
-    return out;
+    return testsupport::OnWhite(QImage(path));
 }
 
 // What the headers of a JPEG file say.

@@ -89,4 +89,22 @@ double Psnr(const QImage& a, const QImage& b) {
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+QImage OnWhite(const QImage& image) {
+    if (image.isNull())
+        return {};
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            const auto mix = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            line[x] = qRgb(mix(qRed(in[x])), mix(qGreen(in[x])), mix(qBlue(in[x])));
+        }
+    }
+    return out;
+}
+
 }  // namespace testsupport

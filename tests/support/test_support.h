@@ -41,6 +41,10 @@ struct IsolatedTemp {
 // A colourful test picture: smooth gradients with some sharp edges.
 QImage MakeTestPicture(int width, int height);
 
+// The picture with every pixel laid on white by its alpha (straight alpha, rounded), as RGB32;
+// null for a null picture. A reference for what the program writes for transparent pixels.
+QImage OnWhite(const QImage& image);
+
 // Peak signal-to-noise ratio of b against a, over RGB; both must have the same size.
 double Psnr(const QImage& a, const QImage& b);
 
