@@ -96,10 +96,11 @@ bool ListContains(const QTreeWidget* list, const QString& text);
 // a folder.
 void DeleteFileSafe(const QString& pathOrPattern);
 
-// Quiet. Copies an existing file into an existing folder, replacing a file there (a destination
-// ending in "/" takes the source's name). The copy is written under a temporary name and
-// renamed, so a failure leaves the old destination whole; a file is never copied onto itself.
-// A replaced file keeps its permissions; a new one gets those of any new file.
+// Quiet; yields between steps of a long copy. Copies an existing file into an existing folder,
+// replacing a file there (a destination ending in "/" takes the source's name). The copy is
+// written under a temporary name and renamed, so a failure leaves the old destination whole; a
+// file is never copied onto itself. A replaced file keeps its permissions; a new one gets those
+// of any new file.
 void CopyFileSafe(const QString& source, const QString& destination);
 
 // Yields once first. Writes bytes to a new file; an existing file of that name is left alone.

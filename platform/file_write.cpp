@@ -107,15 +107,20 @@ int WriteAll(int fd, const char* data, qint64 size) {
 }
 
 // Copies everything from in (at offset 0) to out. 0 on success, else an errno.
+// Copies in steps of this size and lets the window run in between, so a huge file never
+// freezes it.
+constexpr size_t kCopyStep = size_t(64) << 20;
+
 int CopyContents(int in, int out) {
     // The kernel copies without a trip through user space where the file systems allow it.
     bool first = true;
     for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kCopyStep, 0);
         if (copied == 0)
             return 0;
         if (copied > 0) {
             first = false;
+            YieldOnce();
             continue;
         }
         if (errno == EINTR)
@@ -127,7 +132,12 @@ int CopyContents(int in, int out) {
         break;
     }
     std::vector<char> buffer(size_t(4) << 20);
+    size_t sinceYield = 0;
     for (;;) {
+        if (sinceYield >= kCopyStep) {
+            YieldOnce();
+            sinceYield = 0;
+        }
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got == 0)
             return 0;
@@ -138,6 +148,7 @@ int CopyContents(int in, int out) {
         }
         if (const int error = WriteAll(out, buffer.data(), got))
             return error;
+        sinceYield += size_t(got);
     }
 }
 

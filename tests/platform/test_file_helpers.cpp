@@ -123,6 +123,7 @@ private slots:
     void copyDoesNothing();
     void copyReplaces();
     void copyNew();
+    void longCopyLetsTheWindowRun();
     void writeBinary();
     void writeText();
     void shortPathAndDesktop();
@@ -523,6 +524,21 @@ void TestFileHelpers::shortPathAndDesktop() {
     QCOMPARE(GetShortPath(QString()), QString());
     const QString desktop = GetDesktopFolder();
     QVERIFY(desktop.size() > 1 && desktop.endsWith(u'/') && !desktop.endsWith("//"));
+}
+
+void TestFileHelpers::longCopyLetsTheWindowRun() {
+    Fixture f;
+    QFile big(f("big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(200) << 20));  // sparse: quick to make and to read
+    big.close();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    CopyFileSafe(f("big.bin"), f("copy.bin"));
+    QCOMPARE(QFileInfo(f("copy.bin")).size(), qint64(200) << 20);
+    QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
 }
 
 QTEST_MAIN(TestFileHelpers)
