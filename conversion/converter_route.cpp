@@ -16,7 +16,7 @@
 namespace routes {
 
 QString ConverterCommandLine(const QString& tempFolder, int quality, const QString& inputPath) {
-    return process::QuoteArgument(tempFolder + QStringLiteral("/nconvert.exe")) +
+    return process::QuoteArgument(tempFolder + QString::fromLatin1(tools::kConverterFile)) +
            QStringLiteral(" -q ") + QString::number(quality) + QStringLiteral(" -out jpeg ") +
            process::QuoteArgument(inputPath);
 }
@@ -28,7 +28,7 @@ void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFil
     QString tempInput;
     QString tempResult;
 
-    run.Do(142 + o, [&] { tools::EnsureTool(tools::kConverterResource, QStringLiteral("/nconvert.exe")); });
+    run.Do(142 + o, [&] { tools::EnsureTool(tools::kConverterResource, QString::fromLatin1(tools::kConverterFile)); });
     run.Do(144 + o, [&] { tempInput = tempfolder::TempFolder() + QString::fromLatin1(input.tempInputName); });
     run.Do(146 + o, [&] { tempResult = tempfolder::TempFolder() + QStringLiteral("/temp.jpg"); });
 
@@ -56,7 +56,7 @@ void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFil
                 progress.statusText = progress::Text(form.ProgressBar1);
                 progress.baseValue = progress::Value(form.ProgressBar1);
                 progress.itemCount = form.ListView1->topLevelItemCount();
-                tools::CheckToolIsOurs(tempfolder::TempFolder() + QStringLiteral("/nconvert.exe"));
+                tools::CheckToolIsOurs(tempfolder::TempFolder() + QString::fromLatin1(tools::kConverterFile));
                 process::RunAndWait(commandLine, 0, progress);
             });
             if (run.If(172 + o, [&] { return files::IsExistingFile(tempResult); })) {
@@ -74,7 +74,7 @@ void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFil
         }
     }
     run.Do(180 + o, [&] {
-        DeleteUnlessListed(listed, tempfolder::TempFolder() + QStringLiteral("/nconvert.exe"));
+        DeleteUnlessListed(listed, tempfolder::TempFolder() + QString::fromLatin1(tools::kConverterFile));
     });
 }
 

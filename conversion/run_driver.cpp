@@ -5,6 +5,7 @@
 #include "conversion/output_path.h"
 #include "conversion/picture_route.h"
 #include "conversion/tiff_route.h"
+#include "conversion/tool_resources.h"
 #include "conversion/routing.h"
 #include "platform/error_record.h"
 #include "platform/file_helpers.h"
@@ -22,10 +23,6 @@
 namespace {
 
 inline constexpr char kLocationTag[] = "Jorvane2021/08/31.Form1.PushButton2_Click";
-
-// The tool files that routes may leave in the temporary folder, deleted at the end of a run.
-inline constexpr const char* kToolFiles[] = {"/nconvert.exe", "/tiffsplit.exe", "/jpeg62.dll",
-                                             "/libtiff3.dll", "/zlib1.dll"};
 
 QString ItemText(const QTreeWidget* list, int position) {
     const QTreeWidgetItem* item = list->topLevelItem(position - 1);
@@ -107,10 +104,11 @@ void Form1::PushButton2_Click() {
     }  // 378
 
     int line = 380;
-    for (const char* tool : kToolFiles) {
+    // The tool files that routes may leave in the temporary folder, deleted after every run.
+    for (const tools::ToolFile& tool : tools::kToolFiles) {
         run.Do(line, [&] {
             routes::Refresh(listed, ListView1);
-            routes::DeleteUnlessListed(listed, tempfolder::TempFolder() + QString::fromLatin1(tool));
+            routes::DeleteUnlessListed(listed, tempfolder::TempFolder() + QString::fromLatin1(tool.fileName));
         });
         line += 2;
     }

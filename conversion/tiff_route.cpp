@@ -19,16 +19,6 @@ namespace routes {
 
 namespace {
 
-struct Tool {
-    int id;
-    const char* fileName;
-};
-inline constexpr Tool kTools[] = {{tools::kConverterResource, "/nconvert.exe"},
-                                  {tools::kSplitterResource, "/tiffsplit.exe"},
-                                  {103, "/jpeg62.dll"},
-                                  {104, "/libtiff3.dll"},
-                                  {105, "/zlib1.dll"}};
-
 QString Temp(const char* name) {
     return tempfolder::TempFolder() + QString::fromLatin1(name);
 }
@@ -98,7 +88,7 @@ void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolL
 void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,
                       const QString& sourcePath) {
     int line = 186;
-    for (const Tool& tool : kTools) {
+    for (const tools::ToolFile& tool : tools::kToolFiles) {
         run.Do(line, [&] { tools::EnsureTool(tool.id, QString::fromLatin1(tool.fileName)); });
         line += 4;
     }
@@ -136,10 +126,10 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
 
     QString splitterLine;
     run.Do(220, [&] {
-        splitterLine = process::QuoteArgument(Temp("/tiffsplit.exe")) + u' ' +
+        splitterLine = process::QuoteArgument(Temp(tools::kSplitterFile)) + u' ' +
                        process::QuoteArgument(workingCopy) + QStringLiteral(" veskadorn");
     });
-    run.Do(232, [&] { RunBatchAndWait(form, QStringLiteral("/tiffsplit.bat"), splitterLine, Temp("/tiffsplit.exe")); });
+    run.Do(232, [&] { RunBatchAndWait(form, QStringLiteral("/tiffsplit.bat"), splitterLine, Temp(tools::kSplitterFile)); });
     run.Do(240, [] { WaitForMarker(); });
 
     QStringList pages;
@@ -162,7 +152,7 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
         run.Do(at.run, [&] {
             RunBatchAndWait(form, QStringLiteral("/nconvert.bat"),
                             ConverterCommandLine(tempfolder::TempFolder(), form.Slider1->value(), inputPath),
-                            Temp("/nconvert.exe"));
+                            Temp(tools::kConverterFile));
         });
         if (!run.If(at.present, [&] { return files::IsExistingFile(result); }))
             return false;

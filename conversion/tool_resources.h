@@ -7,10 +7,25 @@
 
 namespace tools {
 
-inline constexpr int kConverterResource = 101;  // "/nconvert.exe", our converter tool
-inline constexpr int kSplitterResource = 102;   // "/tiffsplit.exe", the page splitter
-// 103 to 105 ("/jpeg62.dll", "/libtiff3.dll", "/zlib1.dll"): the splitter uses the system's
-// shared libraries, so these hold no file.
+inline constexpr int kConverterResource = 101;  // our converter tool
+inline constexpr int kSplitterResource = 102;   // the page splitter
+
+// The names the tools are written under in the temporary folder.
+inline constexpr char kConverterFile[] = "/nconvert.exe";
+inline constexpr char kSplitterFile[] = "/tiffsplit.exe";
+
+// Every tool file, in the order the TIFF route writes them and the run deletes them. 103 to 105
+// are the splitter's libraries elsewhere; here it uses the system's shared ones, so they hold
+// no file.
+struct ToolFile {
+    int id;
+    const char* fileName;
+};
+inline constexpr ToolFile kToolFiles[] = {{kConverterResource, kConverterFile},
+                                          {kSplitterResource, kSplitterFile},
+                                          {103, "/jpeg62.dll"},
+                                          {104, "/libtiff3.dll"},
+                                          {105, "/zlib1.dll"}};
 
 // The bytes of a tool resource; empty for an id that holds no file.
 QByteArray ToolResource(int id);
