@@ -1,5 +1,7 @@
 #include "pixel_policy.h"
 
+#include "imaging/on_white.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -27,17 +29,10 @@ std::size_t BytesPerPixel(Layout layout) {
 namespace policy {
 namespace {
 
+using imaging::OverWhite;
+using imaging::PremultipliedOverWhite;
+
 inline std::uint8_t To8(std::uint16_t v) { return std::uint8_t((std::uint32_t(v) + 128) / 257); }
-
-// Straight alpha: colour over white.
-inline std::uint8_t OverWhite(std::uint32_t c, std::uint32_t a) {
-    return std::uint8_t((c * a + 255 * (255 - a) + 127) / 255);
-}
-
-// Premultiplied alpha: the colour already holds its share, white fills the rest.
-inline std::uint8_t PremulOverWhite(std::uint32_t c, std::uint32_t a) {
-    return std::uint8_t(std::min<std::uint32_t>(255, c + (255 - std::min<std::uint32_t>(a, 255))));
-}
 
 inline std::uint8_t Ink(std::uint32_t c, std::uint32_t k) { return std::uint8_t(((255 - c) * (255 - k) + 127) / 255); }
 
@@ -104,7 +99,7 @@ void ConvertRow(image::Layout layout, int channels, const std::uint8_t* in, std:
         for (std::uint32_t x = 0; x < width; ++x) PutGray(out, channels, OverWhite(in[2 * x], in[2 * x + 1]));
         return;
     case Layout::GrayA8Premul:
-        for (std::uint32_t x = 0; x < width; ++x) PutGray(out, channels, PremulOverWhite(in[2 * x], in[2 * x + 1]));
+        for (std::uint32_t x = 0; x < width; ++x) PutGray(out, channels, PremultipliedOverWhite(in[2 * x], in[2 * x + 1]));
         return;
     case Layout::GrayA16: {
         const auto* w = Words(in);
@@ -114,7 +109,7 @@ void ConvertRow(image::Layout layout, int channels, const std::uint8_t* in, std:
     case Layout::GrayA16Premul: {
         const auto* w = Words(in);
         for (std::uint32_t x = 0; x < width; ++x)
-            PutGray(out, channels, PremulOverWhite(To8(w[2 * x]), To8(w[2 * x + 1])));
+            PutGray(out, channels, PremultipliedOverWhite(To8(w[2 * x]), To8(w[2 * x + 1])));
         return;
     }
     case Layout::Rgb8:
@@ -140,7 +135,7 @@ void ConvertRow(image::Layout layout, int channels, const std::uint8_t* in, std:
         return;
     case Layout::Rgba8Premul:
         for (std::uint32_t x = 0; x < width; ++x, in += 4)
-            Put(out, channels, PremulOverWhite(in[0], in[3]), PremulOverWhite(in[1], in[3]), PremulOverWhite(in[2], in[3]));
+            Put(out, channels, PremultipliedOverWhite(in[0], in[3]), PremultipliedOverWhite(in[1], in[3]), PremultipliedOverWhite(in[2], in[3]));
         return;
     case Layout::Rgba16: {
         const auto* w = Words(in);
@@ -154,7 +149,7 @@ void ConvertRow(image::Layout layout, int channels, const std::uint8_t* in, std:
         const auto* w = Words(in);
         for (std::uint32_t x = 0; x < width; ++x, w += 4) {
             const std::uint32_t a = To8(w[3]);
-            Put(out, channels, PremulOverWhite(To8(w[0]), a), PremulOverWhite(To8(w[1]), a), PremulOverWhite(To8(w[2]), a));
+            Put(out, channels, PremultipliedOverWhite(To8(w[0]), a), PremultipliedOverWhite(To8(w[1]), a), PremultipliedOverWhite(To8(w[2]), a));
         }
         return;
     }

@@ -1,14 +1,14 @@
 #include "platform/bmp_headers.h"
 
-#include "platform/le_bytes.h"
+#include "imaging/le_bytes.h"
 
 namespace bmp {
 namespace {
 
-using lebytes::Le16;
-using lebytes::Le32;
-using lebytes::Put16;
-using lebytes::Put32;
+using imaging::Le16;
+using imaging::Le32;
+using imaging::PutLe16;
+using imaging::PutLe32;
 
 constexpr int kFileHeaderBytes = 14;
 constexpr int kInfoHeaderBytes = 40;
@@ -24,8 +24,8 @@ quint32 HeaderBytes(const QByteArray& head) {
 QByteArray Finished(QByteArray file, qint64 bitsAt) {
     if (bitsAt < 0 || bitsAt > 0x7fffffff)
         return {};
-    Put32(file, 2, quint32(file.size()));
-    Put32(file, 10, quint32(bitsAt));
+    PutLe32(file, 2, quint32(file.size()));
+    PutLe32(file, 10, quint32(bitsAt));
     return file;
 }
 
@@ -48,12 +48,12 @@ QByteArray FromCore(const QByteArray& file) {
         return {};
     QByteArray out = file.left(kFileHeaderBytes);
     QByteArray info(kInfoHeaderBytes, '\0');
-    Put32(info, 0, kInfoHeaderBytes);
-    Put32(info, 4, Le16(file, kFileHeaderBytes + 4));
-    Put32(info, 8, quint32(qint32(qint16(Le16(file, kFileHeaderBytes + 6)))));
-    Put16(info, 12, 1);
-    Put16(info, 14, quint16(bitCount));
-    Put32(info, 32, quint32(entries));
+    PutLe32(info, 0, kInfoHeaderBytes);
+    PutLe32(info, 4, Le16(file, kFileHeaderBytes + 4));
+    PutLe32(info, 8, quint32(qint32(qint16(Le16(file, kFileHeaderBytes + 6)))));
+    PutLe16(info, 12, 1);
+    PutLe16(info, 14, quint16(bitCount));
+    PutLe32(info, 32, quint32(entries));
     out += info;
     for (qint64 i = 0; i < entries; ++i)
         out += file.mid(tableAt + i * 3, 3) + QByteArray(1, '\0');
@@ -72,7 +72,7 @@ QByteArray Resized(const QByteArray& file, quint32 headerBytes, int targetBytes)
         return {};
     QByteArray header = file.mid(kFileHeaderBytes, headerBytes);
     header.resize(targetBytes, '\0');
-    Put32(header, 0, quint32(targetBytes));
+    PutLe32(header, 0, quint32(targetBytes));
     const QByteArray out = file.left(kFileHeaderBytes) + header + file.mid(kFileHeaderBytes + headerBytes);
     return Finished(out, bitsAt - qint64(headerBytes) + targetBytes);
 }

@@ -1,14 +1,15 @@
 #include "platform/icon_mask.h"
 
-#include "platform/le_bytes.h"
+#include "imaging/ico_directory.h"
+#include "imaging/le_bytes.h"
 
 #include <QIODevice>
 
 namespace picture {
 namespace {
 
-using lebytes::Le16;
-using lebytes::Le32;
+using imaging::Le16;
+using imaging::Le32;
 
 QByteArray ReadAt(QIODevice& file, qint64 at, qint64 length) {
     if (at < 0 || length < 0 || !file.seek(at))
@@ -20,12 +21,12 @@ QByteArray ReadAt(QIODevice& file, qint64 at, qint64 length) {
 
 void ApplyIconMask(QIODevice& file, int entry, QImage& image) {
     const qint64 position = file.pos();
-    const QByteArray directory = ReadAt(file, 6 + qint64(entry) * 16, 16);
-    const qint64 offset = Le32(directory, 12);
+    const QByteArray directory = ReadAt(file, qint64(imaging::IcoEntryOffset(entry)), imaging::kIcoEntryBytes);
+    const qint64 offset = imaging::ReadIcoEntry(imaging::BytesOf(directory)).offset;
     const QByteArray header = ReadAt(file, offset, 40);
     file.seek(position);
     const quint32 headerBytes = Le32(header, 0);
-    if (directory.size() != 16 || header.size() != 40 || headerBytes != 40)
+    if (directory.size() != qsizetype(imaging::kIcoEntryBytes) || header.size() != 40 || headerBytes != 40)
         return;  // a PNG entry, or a header this code does not read
     const qint64 width = qint32(Le32(header, 4));
     const qint64 height = qint32(Le32(header, 8)) / 2;  // the DIB height counts both bitmaps

@@ -1,5 +1,7 @@
 #include "platform/on_white.h"
 
+#include "imaging/on_white.h"
+
 namespace picture {
 namespace {
 
@@ -12,8 +14,6 @@ bool GrayPalette(const QImage& image) {
             return false;
     return !table.isEmpty();
 }
-
-uchar OnWhite(int colour, int alpha) { return uchar((colour * alpha + 255 * (255 - alpha) + 127) / 255); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ QImage FlattenOnWhite(QImage image) {
             // A gray with any alpha lies on white as another gray.
             QList<QRgb> table = image.colorTable();
             for (QRgb& colour : table) {
-                const uchar g = OnWhite(qRed(colour), qAlpha(colour));
+                const uchar g = imaging::OverWhite(qRed(colour), qAlpha(colour));
                 colour = qRgb(g, g, g);
             }
             image.setColorTable(table);
@@ -55,11 +55,12 @@ QImage FlattenOnWhite(QImage image) {
             const QRgb p = line[x];
             const int a = qAlpha(p);
             if (premultiplied) {
-                const int cover = 255 - a;
-                line[x] = qRgb(qMin(255, qRed(p) + cover), qMin(255, qGreen(p) + cover),
-                               qMin(255, qBlue(p) + cover));
+                line[x] = qRgb(imaging::PremultipliedOverWhite(qRed(p), a),
+                               imaging::PremultipliedOverWhite(qGreen(p), a),
+                               imaging::PremultipliedOverWhite(qBlue(p), a));
             } else {
-                line[x] = qRgb(OnWhite(qRed(p), a), OnWhite(qGreen(p), a), OnWhite(qBlue(p), a));
+                line[x] = qRgb(imaging::OverWhite(qRed(p), a), imaging::OverWhite(qGreen(p), a),
+                               imaging::OverWhite(qBlue(p), a));
             }
         }
     }

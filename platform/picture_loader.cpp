@@ -7,6 +7,9 @@
 #include "platform/wmf_format.h"
 #include "platform/wmf_player.h"
 
+#include "imaging/ico_directory.h"
+#include "imaging/le_bytes.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -38,10 +41,6 @@ constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 quint32 BigEndian32(const uchar* p) {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-}
-
-quint32 LittleEndian32(const uchar* p) {
-    return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
 }
 
 bool StartsWithPng(QFile& file, qint64 at) {
@@ -76,16 +75,18 @@ bool PngChunksFit(QFile& file, qint64 begin, qint64 end) {
 // Entries are numbered in directory order, as the reader's image numbers are.
 QList<bool> SafeIconEntries(QFile& file) {
     const qint64 fileSize = file.size();
-    uchar header[6];
-    if (!file.seek(0) || file.read(reinterpret_cast<char*>(header), 6) != 6)
+    if (!file.seek(0))
         return {};
-    const int count = header[4] | header[5] << 8;
-    const QByteArray directory = file.read(qint64(count) * 16);
-    QList<bool> safe(count, false);
-    for (int i = 0; i < count && (i + 1) * 16 <= directory.size(); ++i) {
-        const auto* entry = reinterpret_cast<const uchar*>(directory.constData()) + i * 16;
-        const qint64 size = LittleEndian32(entry + 8);
-        const qint64 offset = LittleEndian32(entry + 12);
+    QByteArray start = file.read(imaging::kIcoHeaderBytes);
+    const imaging::IcoDirectory header = imaging::ReadIcoDirectory(imaging::BytesOf(start));
+    if (!header.headerRead)
+        return {};
+    start += file.read(qint64(header.declaredCount) * imaging::kIcoEntryBytes);
+    const imaging::IcoDirectory directory = imaging::ReadIcoDirectory(imaging::BytesOf(start));
+    QList<bool> safe(directory.declaredCount, false);
+    for (qsizetype i = 0; i < qsizetype(directory.entries.size()); ++i) {
+        const qint64 size = directory.entries[i].bytes;
+        const qint64 offset = directory.entries[i].offset;
         if (offset >= fileSize)
             continue;
         safe[i] = !StartsWithPng(file, offset) || PngChunksFit(file, offset, qMin(offset + size, fileSize));

@@ -1,6 +1,6 @@
 #include "platform/wmf_dib.h"
 
-#include "platform/le_bytes.h"
+#include "imaging/le_bytes.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -8,9 +8,9 @@
 namespace wmf {
 namespace {
 
-using lebytes::Le16;
-using lebytes::Le32;
-using lebytes::Put32;
+using imaging::Le16;
+using imaging::Le32;
+using imaging::PutLe32;
 
 constexpr int kFileHeaderBytes = 14;
 constexpr qint64 kMaxDibPixels = qint64(1) << 25;
@@ -99,8 +99,8 @@ QImage DecodeDib(const QByteArray& dib, bool paletteIndices, const QList<QRgb>& 
     QByteArray file(kFileHeaderBytes, '\0');
     file[0] = 'B';
     file[1] = 'M';
-    Put32(file, 2, quint32(kFileHeaderBytes + body.size()));
-    Put32(file, 10, quint32(bitsAt));
+    PutLe32(file, 2, quint32(kFileHeaderBytes + body.size()));
+    PutLe32(file, 10, quint32(bitsAt));
     file += body;
 
     QBuffer buffer(&file);

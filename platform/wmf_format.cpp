@@ -2,6 +2,8 @@
 
 #include "platform/error_record.h"
 
+#include "imaging/le_bytes.h"
+
 #include <cmath>
 
 namespace wmf {
@@ -11,21 +13,20 @@ constexpr quint32 kPlaceableKey = 0x9AC6CDD7u;
 constexpr int kPlaceableHeaderBytes = 22;
 constexpr int kMetafileHeaderWords = 9;
 
-quint16 Le16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
-quint32 Le32(const uchar* p) { return quint32(Le16(p)) | quint32(Le16(p + 2)) << 16; }
+using imaging::Le16;
+using imaging::Le32;
 
 bool MetafileHeaderAt(const QByteArray& data, qsizetype at) {
     if (data.size() < at + 2 * kMetafileHeaderWords)
         return false;
-    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at;
-    const quint16 type = Le16(p);
-    const quint16 headerWords = Le16(p + 2);
-    const quint16 version = Le16(p + 4);
+    const quint16 type = Le16(data, at);
+    const quint16 headerWords = Le16(data, at + 2);
+    const quint16 version = Le16(data, at + 4);
     return (type == 1 || type == 2) && headerWords == kMetafileHeaderWords && (version == 0x0100 || version == 0x0300);
 }
 
 bool PlaceableKey(const QByteArray& data) {
-    return data.size() >= 4 && Le32(reinterpret_cast<const uchar*>(data.constData())) == kPlaceableKey;
+    return data.size() >= 4 && Le32(data, 0) == kPlaceableKey;
 }
 
 // Scales size down so that neither side exceeds maxSide; each side stays at least 1.
@@ -43,7 +44,7 @@ QSize Capped(double width, double height, int maxSide) {
 quint16 Params::u16(int word) const {
     if (word < 0 || 2 * qint64(word) + 2 > bytes_)
         return 0;
-    return Le16(data_ + 2 * word);
+    return Le16(std::span(data_, std::size_t(bytes_)), 2 * std::size_t(word));
 }
 
 QByteArray Params::tail(int word) const {
@@ -56,10 +57,10 @@ bool NextRecord(const QByteArray& data, const Layout& layout, qsizetype& at, Rec
     if (at < layout.firstRecord || at + 6 > layout.endOfRecords || layout.endOfRecords > data.size())
         return false;
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData()) + at;
-    const qint64 length = qint64(Le32(bytes)) * 2;
+    const qint64 length = qint64(Le32(data, at)) * 2;
     if (length < 6 || at + length > layout.endOfRecords)
         return false;
-    record.function = Le16(bytes + 4);
+    record.function = Le16(data, at + 4);
     record.params = Params(bytes + 6, int(length - 6));
     at += length;
     return true;
@@ -77,15 +78,15 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
         if (data.size() < kPlaceableHeaderBytes)
             errors::Raise(errors::InvalidPicture);
         layout.placeable = true;
-        const qint16 left = qint16(Le16(bytes + 6)), top = qint16(Le16(bytes + 8));
-        const qint16 right = qint16(Le16(bytes + 10)), bottom = qint16(Le16(bytes + 12));
+        const qint16 left = qint16(Le16(data, 6)), top = qint16(Le16(data, 8));
+        const qint16 right = qint16(Le16(data, 10)), bottom = qint16(Le16(data, 12));
         box = QRect(QPoint(left, top), QSize(right - left, bottom - top));
-        unitsPerInch = Le16(bytes + 14);
+        unitsPerInch = Le16(data, 14);
         at = kPlaceableHeaderBytes;
     }
     if (!MetafileHeaderAt(data, at))
         errors::Raise(errors::InvalidPicture);
-    layout.objectCount = Le16(bytes + at + 10);
+    layout.objectCount = Le16(data, at + 10);
     at += 2 * kMetafileHeaderWords;
     layout.firstRecord = at;
 
@@ -95,8 +96,8 @@ Layout ReadLayout(const QByteArray& data, int maxSide) {
     QPoint firstOrigin;
     QSize firstExtent;
     while (at + 6 <= data.size()) {
-        const quint32 words = Le32(bytes + at);
-        const quint16 function = Le16(bytes + at + 4);
+        const quint32 words = Le32(data, at);
+        const quint16 function = Le16(data, at + 4);
         if (function == EndOfFile) {
             ended = true;
             break;

@@ -2,28 +2,20 @@
 
 #include "platform/error_record.h"
 
+#include "imaging/ico_directory.h"
+#include "imaging/le_bytes.h"
+
 #include <QFile>
 #include <QImageReader>
-#include <QtEndian>
 
 namespace pointer {
 
-namespace {
-
-constexpr int kDirectorySize = 6;
-constexpr int kEntrySize = 16;
-constexpr quint16 kCursorType = 2;
-
-}  // namespace
-
 QPoint HotSpotOf(const QByteArray& fileStart) {
-    if (fileStart.size() < kDirectorySize + kEntrySize)
+    const imaging::IcoDirectory directory = imaging::ReadIcoDirectory(imaging::BytesOf(fileStart));
+    if (directory.type != imaging::kIcoTypeCursor || directory.entries.empty())
         return {};
-    const auto* bytes = reinterpret_cast<const uchar*>(fileStart.constData());
-    if (qFromLittleEndian<quint16>(bytes + 2) != kCursorType || qFromLittleEndian<quint16>(bytes + 4) == 0)
-        return {};
-    const uchar* entry = bytes + kDirectorySize;
-    return {qFromLittleEndian<quint16>(entry + 4), qFromLittleEndian<quint16>(entry + 6)};
+    const imaging::IcoEntry& first = directory.entries.front();
+    return {first.planesOrHotSpotX, first.bitCountOrHotSpotY};
 }
 
 CursorImage LoadCursorFile(const QString& path) {
@@ -32,7 +24,7 @@ CursorImage LoadCursorFile(const QString& path) {
         errors::Raise(errors::FileNotFound);
     if (!file.open(QIODevice::ReadOnly))
         errors::Raise(errors::InvalidPicture);
-    const QByteArray header = file.peek(kDirectorySize + kEntrySize);
+    const QByteArray header = file.peek(imaging::IcoEntryOffset(1));
     QImageReader reader(&file, "ico");
     CursorImage cursor;
     if (!reader.read(&cursor.image) || cursor.image.isNull())
