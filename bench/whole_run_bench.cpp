@@ -20,8 +20,8 @@
 #include "conversion/tiff_route.h"
 #include "conversion/tool_resources.h"
 #include "platform/file_helpers.h"
-#include "platform/jpeg_writer.h"
-#include "platform/picture_loader.h"
+#include "picture/jpeg_writer.h"
+#include "picture/picture_loader.h"
 #include "shell/form1.h"
 
 #include "median_time.h"

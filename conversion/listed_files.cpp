@@ -1,6 +1,6 @@
 #include "conversion/listed_files.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 
 #include <QFileInfo>

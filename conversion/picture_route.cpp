@@ -2,8 +2,8 @@
 
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
-#include "platform/jpeg_writer.h"
-#include "platform/picture_loader.h"
+#include "picture/jpeg_writer.h"
+#include "picture/picture_loader.h"
 #include "shell/form1.h"
 
 #include <QSlider>

@@ -7,7 +7,7 @@
 #include "conversion/tiff_route.h"
 #include "conversion/tool_resources.h"
 #include "conversion/routing.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
 #include "platform/progress_bar.h"

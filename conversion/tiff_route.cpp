@@ -4,7 +4,7 @@
 #include "conversion/listed_files.h"
 #include "conversion/output_path.h"
 #include "conversion/tool_resources.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
 #include "platform/process_runner.h"

@@ -1,6 +1,6 @@
 #include "conversion/tool_resources.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/temp_folder.h"
 

@@ -5,7 +5,7 @@
 #include "filelist/drop_data.h"
 #include "filelist/folder_scan.h"
 #include "filelist/list_items.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
 #include "shell/form1.h"

@@ -1,7 +1,7 @@
 #include "filelist/drag_pointer.h"
 
-#include "platform/error_record.h"
-#include "shell/cursor_file.h"
+#include "picture/error_record.h"
+#include "picture/cursor_file.h"
 
 #include <QPixmap>
 
@@ -9,7 +9,7 @@ namespace dragpointer {
 
 QCursor Load(const QString& path) {
     try {
-        const pointer::CursorImage cursor = pointer::LoadCursorFile(path);
+        const picture::CursorImage cursor = picture::LoadCursorFile(path);
         return QCursor(QPixmap::fromImage(cursor.image), cursor.hotSpot.x(), cursor.hotSpot.y());
     } catch (const errors::ErrorRecord&) {
         return QCursor(Qt::DragMoveCursor);

@@ -1,7 +1,7 @@
 #include "filelist/folder_scan.h"
 
 #include "filelist/subfolders.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
 

@@ -1,6 +1,6 @@
 #include "filelist/subfolders.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QFile>
 

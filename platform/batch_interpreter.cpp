@@ -1,6 +1,6 @@
 #include "platform/batch_interpreter.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/process_runner.h"
 

@@ -2,7 +2,7 @@
 // in file_pattern.cpp).
 #include "platform/file_helpers.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -8,7 +8,7 @@
 // characters takes the general path through QString.
 #include "platform/file_helpers.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QFile>
 

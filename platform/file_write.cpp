@@ -3,7 +3,7 @@
 // so an interrupted write never leaves half a file under the target's name.
 #include "platform/file_helpers.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,7 +4,7 @@
 // and the statement's number, and the handler goes on with its next statement.
 
 #include "platform/dialogs.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QString>
 #include <functional>

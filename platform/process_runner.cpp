@@ -1,6 +1,6 @@
 #include "platform/process_runner.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/process_wait.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // other file, folder or address goes to the desktop's opener.
 
 #include "platform/dialogs.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QString>
 #include <optional>

@@ -2,7 +2,7 @@
 // through TEMP it is a private folder that only this user can enter.
 #include "platform/temp_folder.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QFile>
 

@@ -2,11 +2,11 @@
 // shows the application error box and start-up goes on with the next one.
 
 #include "filelist/sample_files.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
 #include "shell/app_title.h"
-#include "shell/cursor_file.h"
+#include "picture/cursor_file.h"
 #include "shell/form1.h"
 #include "shell/form1_layout.h"
 #include "shell/home_page.h"
@@ -63,7 +63,7 @@ void Form1::Form_Load() {
     const QString handPath = ProgramFolder + QStringLiteral("/HAND-M.CUR");
     if (load.If(104, [&] { return files::FileExists(handPath); })) {
         load.Do(106, [&] {
-            const pointer::CursorImage hand = pointer::LoadCursorFile(handPath);
+            const picture::CursorImage hand = picture::LoadCursorFile(handPath);
             HandPointerImage = hand.image;
             HandPointerHotSpot = hand.hotSpot;
         });

@@ -1,6 +1,6 @@
 #include "shell/settings_store.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include <QRegularExpression>
 #include <QSettings>

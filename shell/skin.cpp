@@ -1,6 +1,6 @@
 #include "shell/skin.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "platform/file_helpers.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // runs as a whole for their messages, the temporary folder and untouched sources.
 
 #include "platform/file_helpers.h"
-#include "platform/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "platform/progress_bar.h"
 #include "shell/form1.h"
 #include "support/run_bench.h"

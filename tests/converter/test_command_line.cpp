@@ -1,7 +1,7 @@
 // The converter's command line: where the result goes, quality and chroma rules, gray output,
 // and what a wrong command line gets.
 
-#include "support/test_support.h"
+#include "support/picture_support.h"
 #include "tool.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // compared with a reference decode (Qt for PNG, ImageMagick for TIFF) laid on white.
 // At quality 95 the JPEG must stay above 35 dB PSNR of the reference.
 
-#include "support/test_support.h"
+#include "support/picture_support.h"
 #include "tool.h"
 
 #include <QColorSpace>

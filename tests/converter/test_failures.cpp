@@ -1,7 +1,7 @@
 // Bad input and failed writes: a clear one-line error naming the file, a non-zero exit, no
 // output file, no temporary file left behind, and an older JPEG of that name untouched.
 
-#include "support/test_support.h"
+#include "support/picture_support.h"
 #include "tool.h"
 
 #include <QBuffer>

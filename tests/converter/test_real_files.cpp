@@ -3,7 +3,7 @@
 // files the corpus marks broken convert or fail cleanly; PngSuite's x* files and a JPEG
 // named .nef are refused with one line and no output.
 
-#include "support/test_support.h"
+#include "support/picture_support.h"
 #include "tool.h"
 
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 // Helpers of the converter tool's tests: run the tool, make fixtures with ImageMagick, decode
 // references, and read what a JPEG file's headers say.
 
-#include "support/test_support.h"
+#include "support/picture_support.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "filelist/folder_scan.h"
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "support/test_support.h"
 #include "filelist/tree_fixture.h"
 

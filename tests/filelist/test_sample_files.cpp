@@ -4,7 +4,7 @@
 #include "filelist/sample_files.h"
 #include "filelist/sample_scramble.h"
 #include "filelist/tree_fixture.h"
-#include "platform/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "shell/form1.h"
 #include "support/shell_support.h"
 

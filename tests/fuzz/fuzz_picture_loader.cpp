@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the picture loader through a file, as the picture route does: each
 // input gives a picture or error 481, never a crash, a hang or unbounded memory.
-#include "platform/error_record.h"
-#include "platform/picture_loader.h"
+#include "picture/error_record.h"
+#include "picture/picture_loader.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the WMF player: each input gives a picture or error 481, never a
 // crash, a hang or unbounded memory.
-#include "platform/error_record.h"
-#include "platform/wmf_player.h"
+#include "picture/error_record.h"
+#include "picture/wmf/wmf_player.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Output options: option clicks, the folder text box, the quality slider and the browse button,
 // each stored the moment it changes.
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "shell/form1.h"
 #include "support/shell_support.h"
 

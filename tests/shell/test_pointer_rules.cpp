@@ -1,7 +1,7 @@
 // The hand pointer from "HAND-M.CUR" and the pointer rules: a hand over the push buttons, the
 // default pointer over the background, frames, options and text box, and the hourglass kept.
 
-#include "shell/cursor_file.h"
+#include "picture/cursor_file.h"
 #include "shell/form1.h"
 #include "support/shell_support.h"
 
@@ -170,12 +170,12 @@ private slots:
     void hotSpotHeader() {
         QFETCH(QByteArray, header);
         QFETCH(QPoint, hotSpot);
-        QCOMPARE(pointer::HotSpotOf(header), hotSpot);
+        QCOMPARE(picture::HotSpotOf(header), hotSpot);
     }
 
     void shippedPointersBesideTheProgram() {
         const QString programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-        const pointer::CursorImage hand = pointer::LoadCursorFile(programFolder + QStringLiteral("/HAND-M.CUR"));
+        const picture::CursorImage hand = picture::LoadCursorFile(programFolder + QStringLiteral("/HAND-M.CUR"));
         QCOMPARE(hand.image.size(), QSize(32, 32));
         QCOMPARE(hand.hotSpot, QPoint(13, 2));
         QCOMPARE(qAlpha(hand.image.pixel(hand.hotSpot)), 255);  // the fingertip itself

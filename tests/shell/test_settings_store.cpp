@@ -1,7 +1,7 @@
 // The settings store: defaults, exact round trips, the text forms of Booleans and numbers, and
 // several processes writing at once.
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 #include "shell/settings_store.h"
 #include "support/shell_support.h"
 

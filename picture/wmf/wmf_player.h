@@ -2,7 +2,7 @@
 // Our own Windows metafile player: plays the records of a placeable or plain metafile onto a
 // white picture with QPainter.
 
-#include "platform/wmf_format.h"
+#include "picture/wmf/wmf_format.h"
 
 #include <QByteArray>
 #include <QImage>

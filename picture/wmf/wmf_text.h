@@ -2,7 +2,7 @@
 // Text of metafile records: the bytes of a string in the code page that a font's character set
 // names, and the font that shows it.
 
-#include "platform/wmf_state.h"
+#include "picture/wmf/wmf_state.h"
 
 #include <QByteArray>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "platform/error_record.h"
-#include "platform/jpeg_writer.h"
-#include "platform/picture_loader.h"
-#include "support/test_support.h"
+#include "picture/error_record.h"
+#include "picture/jpeg_writer.h"
+#include "picture/picture_loader.h"
+#include "support/picture_support.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 namespace errors {
 

@@ -1,9 +1,9 @@
-#include "platform/wmf_player.h"
+#include "picture/wmf/wmf_player.h"
 
-#include "platform/error_record.h"
-#include "platform/wmf_dib.h"
-#include "platform/wmf_state.h"
-#include "platform/wmf_text.h"
+#include "picture/error_record.h"
+#include "picture/wmf/wmf_dib.h"
+#include "picture/wmf/wmf_state.h"
+#include "picture/wmf/wmf_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/wmf_state.h"
+#include "picture/wmf/wmf_state.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "platform/wmf_format.h"
+#include "picture/wmf/wmf_format.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include "imaging/le_bytes.h"
 

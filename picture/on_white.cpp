@@ -1,4 +1,4 @@
-#include "platform/on_white.h"
+#include "picture/on_white.h"
 
 #include "imaging/on_white.h"
 

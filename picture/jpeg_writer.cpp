@@ -1,7 +1,7 @@
-#include "platform/jpeg_writer.h"
+#include "picture/jpeg_writer.h"
 
-#include "platform/error_record.h"
-#include "platform/on_white.h"
+#include "picture/error_record.h"
+#include "picture/on_white.h"
 
 #include <QImage>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "platform/wmf_dib.h"
+#include "picture/wmf/wmf_dib.h"
 
 #include "imaging/le_bytes.h"
 

@@ -1,4 +1,4 @@
-#include "platform/icon_mask.h"
+#include "picture/icon_mask.h"
 
 #include "imaging/ico_directory.h"
 #include "imaging/le_bytes.h"

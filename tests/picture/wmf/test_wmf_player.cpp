@@ -1,9 +1,9 @@
-#include "platform/error_record.h"
-#include "platform/picture_loader.h"
-#include "platform/wmf_format.h"
-#include "platform/wmf_player.h"
-#include "platform/wmf_text.h"
-#include "support/test_support.h"
+#include "picture/error_record.h"
+#include "picture/picture_loader.h"
+#include "picture/wmf/wmf_format.h"
+#include "picture/wmf/wmf_player.h"
+#include "picture/wmf/wmf_text.h"
+#include "support/picture_support.h"
 
 #include <QBuffer>
 #include <QDir>

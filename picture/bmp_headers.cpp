@@ -1,4 +1,4 @@
-#include "platform/bmp_headers.h"
+#include "picture/bmp_headers.h"
 
 #include "imaging/le_bytes.h"
 

@@ -1,11 +1,11 @@
-#include "platform/picture_loader.h"
+#include "picture/picture_loader.h"
 
-#include "platform/bmp_headers.h"
-#include "platform/error_record.h"
-#include "platform/icon_mask.h"
-#include "platform/on_white.h"
-#include "platform/wmf_format.h"
-#include "platform/wmf_player.h"
+#include "picture/bmp_headers.h"
+#include "picture/error_record.h"
+#include "picture/icon_mask.h"
+#include "picture/on_white.h"
+#include "picture/wmf/wmf_format.h"
+#include "picture/wmf/wmf_player.h"
 
 #include "imaging/ico_directory.h"
 #include "imaging/le_bytes.h"

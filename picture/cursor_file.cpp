@@ -1,6 +1,6 @@
-#include "shell/cursor_file.h"
+#include "picture/cursor_file.h"
 
-#include "platform/error_record.h"
+#include "picture/error_record.h"
 
 #include "imaging/ico_directory.h"
 #include "imaging/le_bytes.h"
@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 
-namespace pointer {
+namespace picture {
 
 QPoint HotSpotOf(const QByteArray& fileStart) {
     const imaging::IcoDirectory directory = imaging::ReadIcoDirectory(imaging::BytesOf(fileStart));
@@ -35,4 +35,4 @@ CursorImage LoadCursorFile(const QString& path) {
     return cursor;
 }
 
-}  // namespace pointer
+}  // namespace picture

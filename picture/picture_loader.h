@@ -1,6 +1,6 @@
 #pragma once
 // The system picture loader: BMP, GIF (first frame), ICO (largest image) and Windows
-// metafiles (played by our own player, platform/wmf_player.h), decided by content, with
+// metafiles (played by our own player, picture/wmf/wmf_player.h), decided by content, with
 // transparent pixels laid on white.
 
 #include <QImage>

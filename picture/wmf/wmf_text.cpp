@@ -1,4 +1,4 @@
-#include "platform/wmf_text.h"
+#include "picture/wmf/wmf_text.h"
 
 #include <QFontMetricsF>
 #include <QStringDecoder>

@@ -7,7 +7,7 @@
 
 class QByteArray;
 
-namespace pointer {
+namespace picture {
 
 struct CursorImage {
     QImage image;
@@ -22,4 +22,4 @@ QPoint HotSpotOf(const QByteArray& fileStart);
 // and 481 "Invalid picture" when it is not a cursor or icon that can be read.
 CursorImage LoadCursorFile(const QString& path);
 
-}  // namespace pointer
+}  // namespace picture

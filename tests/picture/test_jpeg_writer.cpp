@@ -1,6 +1,6 @@
-#include "platform/error_record.h"
-#include "platform/jpeg_writer.h"
-#include "support/test_support.h"
+#include "picture/error_record.h"
+#include "picture/jpeg_writer.h"
+#include "support/picture_support.h"
 
 #include <QDir>
 #include <QFile>
