@@ -9,7 +9,7 @@
 #include "platform/guarded_handler.h"
 #include "platform/shell_open.h"
 #include "shell/form1.h"
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QTreeWidget>
 

@@ -11,7 +11,7 @@
 #include "shell/form1_layout.h"
 #include "shell/home_page.h"
 #include "shell/output_options.h"
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 #include "shell/skin.h"
 
 #include <QFrame>

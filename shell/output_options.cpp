@@ -6,7 +6,7 @@
 #include "platform/folder_picker.h"
 #include "platform/guarded_handler.h"
 #include "shell/form1.h"
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 
 #include <QFrame>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 #include "filelist/list_items.h"
 #include "filelist/tree_fixture.h"
 #include "shell/form1.h"
-#include "shell/settings_store.h"
+#include "platform/settings_store.h"
 #include "support/test_support.h"
 
 #include <QPushButton>

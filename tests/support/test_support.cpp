@@ -1,5 +1,9 @@
 #include "support/test_support.h"
 
+#include "platform/settings_store.h"
+
+#include <QSettings>
+
 namespace testsupport {
 
 dialogs::DialogHost ScriptedDialogs::Host() {
@@ -38,6 +42,25 @@ IsolatedTemp::~IsolatedTemp() {
         qputenv("TEMP", previous);
     else
         qunsetenv("TEMP");
+}
+
+IsolatedSettings::IsolatedSettings() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+}
+
+bool IsolatedSettings::Contains(const QString& key) const {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(settings::kAppName));
+    return store.contains(QString::fromLatin1(settings::kSection) + u'/' + key);
+}
+
+QString IsolatedSettings::Stored(const QString& key) const {
+    return settings::GetSetting(QString::fromLatin1(settings::kAppName),
+                                QString::fromLatin1(settings::kSection), key, QString());
+}
+
+void IsolatedSettings::Store(const QString& key, const QString& value) const {
+    settings::SaveSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
+                          key, value);
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
-// Shared test helpers: scripted dialogs and an isolated environment, with the picture helpers.
+// Shared test helpers: scripted dialogs, an isolated temporary folder and settings store, with
+// the picture helpers.
 
 #include "platform/dialogs.h"
 #include "support/picture_support.h"
@@ -31,6 +32,17 @@ struct IsolatedTemp {
     QTemporaryDir dir;
     QByteArray previous;
     bool hadPrevious = false;
+};
+
+// Points the per-user settings store at a fresh, empty folder for the lifetime of the object.
+struct IsolatedSettings {
+    IsolatedSettings();
+    QTemporaryDir dir;
+    bool Contains(const QString& key) const;
+    // A value as the program's store holds it; the empty text when the key is missing.
+    QString Stored(const QString& key) const;
+    // Writes a value into the program's store, as an earlier run would have.
+    void Store(const QString& key, const QString& value) const;
 };
 
 }  // namespace testsupport

@@ -2,8 +2,8 @@
 // several processes writing at once.
 
 #include "picture/error_record.h"
-#include "shell/settings_store.h"
-#include "support/shell_support.h"
+#include "platform/settings_store.h"
+#include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
