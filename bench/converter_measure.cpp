@@ -9,7 +9,7 @@
 // floor is timed inside its process. Peak RSS is the largest resident size of the process and
 // its children over the group.
 
-#include "jpeg_sink.h"
+#include "imaging/jpeg_file.h"
 #include "photo_rows.h"
 
 #include <algorithm>
@@ -118,7 +118,7 @@ void Generate(const fs::path& dir) {
 // ---------------------------------------------------------------- floor
 
 bool Encode(const std::uint8_t* rgb, int width, int height, const std::string& output) {
-    if (jpegsink::UsesOptimisedTables(width, height, 3, kQuality))
+    if (imaging::UsesOptimisedTables(width, height, 3, kQuality))
         setenv("TJ_OPTIMIZE", "1", 1);
     else
         unsetenv("TJ_OPTIMIZE");

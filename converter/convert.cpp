@@ -1,7 +1,7 @@
 #include "convert.h"
 
 #include "formats.h"
-#include "jpeg_sink.h"
+#include "imaging/jpeg_file.h"
 #include "pixel_policy.h"
 #include "row_pipe.h"
 
@@ -59,7 +59,8 @@ void Run(const Job& job) {
     static const std::vector<std::uint8_t> kNoProfile;
     const auto& icc = policy::ProfileFits(header.icc, channels) ? header.icc : kNoProfile;
 
-    jpegsink::JpegFile sink(job.output, width, height, channels, job.quality, icc);
+    imaging::JpegFile sink(job.output, width, height, channels == 1 ? imaging::JpegInput::Gray8 : imaging::JpegInput::Rgb8,
+                           job.quality, icc, /*removeOnTermination=*/true);
     const std::size_t rowBytes = std::size_t(width) * channels;
     rows::RowPipe ring(rowBytes, rows::CapacityFor(rowBytes));
 
@@ -123,6 +124,8 @@ void Run(const Job& job) {
             ring.EndRead();
         }
     } catch (const image::Error& error) {
+        failure = error.what();
+    } catch (const imaging::JpegError& error) {
         failure = error.what();
     }
     ring.Cancel();

@@ -1,6 +1,4 @@
-#include "jpeg_sink.h"
-
-#include "image.h"
+#include "imaging/jpeg_file.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -15,14 +13,15 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-namespace jpegsink {
+namespace imaging {
 namespace {
 
 constexpr std::uint64_t kOptimiseLimitBytes = std::uint64_t(96) << 20;
 constexpr std::size_t kOutputChunk = std::size_t(1) << 20;
 
-// The temporary file a termination signal has to remove. Written before the handlers can see
-// it and cleared after the rename; the handler only reads it.
+// The temporary file a termination signal has to remove (only with removeOnTermination). A signal
+// handler can reach nothing else: written before the handlers can see it and cleared after the
+// rename; the handler only reads it.
 char g_pendingTemp[4096];
 volatile std::sig_atomic_t g_pendingSet = 0;
 
@@ -51,16 +50,22 @@ void ClearPending() { g_pendingSet = 0; }
 // Holds back the termination signals while the temporary file and its record change together.
 class SignalsHeld {
 public:
-    SignalsHeld() {
+    explicit SignalsHeld(bool hold) : hold_(hold) {
+        if (!hold_)
+            return;
         sigset_t held;
         sigemptyset(&held);
         for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
             sigaddset(&held, signal);
         pthread_sigmask(SIG_BLOCK, &held, &previous_);
     }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ~SignalsHeld() {
+        if (hold_)
+            pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
 
 private:
+    bool hold_;
     sigset_t previous_;
 };
 
@@ -76,7 +81,49 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A replaced file keeps its permissions; a new one gets those of any new file (0666 less the
+// umask).
+mode_t ModeFor(const std::string& target) {
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 0777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+J_COLOR_SPACE ColourSpaceOf(JpegInput input) {
+    switch (input) {
+    case JpegInput::Gray8: return JCS_GRAYSCALE;
+    case JpegInput::Rgb8: return JCS_RGB;
+    case JpegInput::Bgrx8: return JCS_EXT_BGRX;
+    case JpegInput::Xrgb8: return JCS_EXT_XRGB;
+    }
+    return JCS_RGB;
+}
+
+int BytesPerPixel(JpegInput input) {
+    switch (input) {
+    case JpegInput::Gray8: return 1;
+    case JpegInput::Rgb8: return 3;
+    case JpegInput::Bgrx8: case JpegInput::Xrgb8: return 4;
+    }
+    return 3;
+}
+
 }  // namespace
+
+int JpegComponents(JpegInput input) { return input == JpegInput::Gray8 ? 1 : 3; }
+
+int LumaSamplingFactor(int quality) { return quality < 90 ? 2 : 1; }
+
+bool UsesOptimisedTables(std::uint32_t width, std::uint32_t height, int components, int quality) {
+    // Two bytes per DCT coefficient; 4:2:0 chroma adds half the luma again, 4:4:4 twice.
+    const std::uint64_t luma = std::uint64_t(width) * height * 2;
+    const std::uint64_t bytes =
+        components == 1 ? luma : LumaSamplingFactor(quality) == 2 ? luma + luma / 2 : luma * 3;
+    return bytes <= kOptimiseLimitBytes;
+}
 
 struct JpegFile::State {
     jpeg_compress_struct cinfo{};
@@ -84,9 +131,11 @@ struct JpegFile::State {
     jpeg_destination_mgr destination{};
     std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX] = {};
+    bool outOfMemory = false;
     int writeErrno = 0;
     int fd = -1;
     bool committed = false;
+    bool removeOnTermination = false;
     std::string target;
     std::string temp;
     std::vector<std::uint8_t> buffer;
@@ -100,6 +149,7 @@ State* StateOf(j_common_ptr cinfo) { return static_cast<State*>(cinfo->client_da
 
 extern "C" void OnError(j_common_ptr cinfo) {
     State* state = StateOf(cinfo);
+    state->outOfMemory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
     (*cinfo->err->format_message)(cinfo, state->message);
     std::longjmp(state->jump, 1);
 }
@@ -129,6 +179,7 @@ extern "C" void InitDestination(j_compress_ptr cinfo) {
 
 extern "C" boolean EmptyBuffer(j_compress_ptr cinfo) {
     State* state = StateOf(reinterpret_cast<j_common_ptr>(cinfo));
+    // libjpeg asks for a flush with the whole buffer full, whatever free_in_buffer says.
     if (!WriteAll(state, state->buffer.data(), state->buffer.size()))
         ERREXIT(cinfo, JERR_FILE_WRITE);
     cinfo->dest->next_output_byte = state->buffer.data();
@@ -143,14 +194,15 @@ extern "C" void TermDestination(j_compress_ptr cinfo) {
         ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
-std::string Failure(const State& state) {
+JpegError Failure(const State& state) {
     if (state.writeErrno != 0)
-        return "cannot write " + state.temp + ": " + std::strerror(state.writeErrno);
-    return std::string("JPEG encoder: ") + state.message;
+        return JpegError(JpegError::Kind::Write, "cannot write " + state.temp + ": " + std::strerror(state.writeErrno));
+    return JpegError(state.outOfMemory ? JpegError::Kind::OutOfMemory : JpegError::Kind::Encoder,
+                     std::string("JPEG encoder: ") + state.message);
 }
 
 // The libjpeg calls run between a setjmp and its longjmp; no C++ object lives in these frames.
-bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, int channels, int quality,
+bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, JpegInput input, int quality,
                    const std::uint8_t* icc, std::size_t iccSize) {
     if (setjmp(state->jump))
         return false;
@@ -159,16 +211,19 @@ bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, int 
     state->cinfo.dest = &state->destination;
     state->cinfo.image_width = width;
     state->cinfo.image_height = height;
-    state->cinfo.input_components = channels;
-    state->cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    state->cinfo.input_components = BytesPerPixel(input);
+    state->cinfo.in_color_space = ColourSpaceOf(input);
     jpeg_set_defaults(&state->cinfo);
     jpeg_set_quality(&state->cinfo, quality, TRUE);
-    if (channels == 3) {
-        const int factor = quality < 90 ? 2 : 1;
+    state->cinfo.dct_method = JDCT_ISLOW;
+    state->cinfo.write_JFIF_header = TRUE;
+    const int components = JpegComponents(input);
+    if (components == 3) {
+        const int factor = LumaSamplingFactor(quality);
         state->cinfo.comp_info[0].h_samp_factor = factor;
         state->cinfo.comp_info[0].v_samp_factor = factor;
     }
-    state->cinfo.optimize_coding = UsesOptimisedTables(width, height, channels, quality) ? TRUE : FALSE;
+    state->cinfo.optimize_coding = UsesOptimisedTables(width, height, components, quality) ? TRUE : FALSE;
     jpeg_start_compress(&state->cinfo, TRUE);
     if (iccSize > 0)
         jpeg_write_icc_profile(&state->cinfo, icc, unsigned(iccSize));
@@ -178,6 +233,7 @@ bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, int 
 bool WriteScanline(State* state, const std::uint8_t* row) {
     if (setjmp(state->jump))
         return false;
+    // The encoder only reads its input rows.
     JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
     jpeg_write_scanlines(&state->cinfo, rows, 1);
     return true;
@@ -192,18 +248,12 @@ bool FinishCompress(State* state) {
 
 }  // namespace
 
-bool UsesOptimisedTables(std::uint32_t width, std::uint32_t height, int channels, int quality) {
-    // Two bytes per DCT coefficient; 4:2:0 chroma adds half the luma again, 4:4:4 twice.
-    const std::uint64_t luma = std::uint64_t(width) * height * 2;
-    const std::uint64_t bytes = channels == 1 ? luma : quality < 90 ? luma + luma / 2 : luma * 3;
-    return bytes <= kOptimiseLimitBytes;
-}
-
-JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t height, int channels, int quality,
-                   const std::vector<std::uint8_t>& icc)
+JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t height, JpegInput input,
+                   int quality, const std::vector<std::uint8_t>& icc, bool removeOnTermination)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.target = target;
+    s.removeOnTermination = removeOnTermination;
     s.buffer.resize(kOutputChunk);
     s.cinfo.err = jpeg_std_error(&s.errorManager);
     s.errorManager.error_exit = OnError;
@@ -213,28 +263,29 @@ JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t
     s.destination.empty_output_buffer = EmptyBuffer;
     s.destination.term_destination = TermDestination;
 
-    InstallSignalCleanup();
+    if (removeOnTermination)
+        InstallSignalCleanup();
     std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     {
-        SignalsHeld held;
+        SignalsHeld held(removeOnTermination);
         s.fd = mkostemp(name.data(), O_CLOEXEC);
         if (s.fd >= 0) {
             s.temp = name.data();
-            SetPending(s.temp);
+            if (removeOnTermination)
+                SetPending(s.temp);
         }
     }
     if (s.fd < 0)
-        throw image::Error("cannot create a file in " + FolderOf(target) + ": " + std::strerror(errno));
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(s.fd, 0666 & ~mask);
+        throw JpegError(JpegError::Kind::Create,
+                        "cannot create a file in " + FolderOf(target) + ": " + std::strerror(errno));
+    fchmod(s.fd, ModeFor(target));
 
-    if (!StartCompress(&s, width, height, channels, quality, icc.data(), icc.size())) {
-        const std::string failure = Failure(s);
+    if (!StartCompress(&s, width, height, input, quality, icc.data(), icc.size())) {
+        const JpegError failure = Failure(s);
         Discard();
-        throw image::Error(failure);
+        throw failure;
     }
 }
 
@@ -247,33 +298,36 @@ void JpegFile::Discard() {
         close(s.fd);
     s.fd = -1;
     if (!s.committed && !s.temp.empty()) {
-        SignalsHeld held;
+        SignalsHeld held(s.removeOnTermination);
         unlink(s.temp.c_str());
-        ClearPending();
+        if (s.removeOnTermination)
+            ClearPending();
         s.temp.clear();
     }
 }
 
 void JpegFile::WriteRow(const std::uint8_t* row) {
     if (!WriteScanline(state_.get(), row))
-        throw image::Error(Failure(*state_));
+        throw Failure(*state_);
 }
 
 void JpegFile::Commit() {
     State& s = *state_;
     if (!FinishCompress(&s))
-        throw image::Error(Failure(s));
+        throw Failure(s);
     const int fd = s.fd;
     s.fd = -1;
     if (close(fd) != 0) {
         s.writeErrno = errno;
-        throw image::Error(Failure(s));
+        throw Failure(s);
     }
-    SignalsHeld held;
+    SignalsHeld held(s.removeOnTermination);
     if (rename(s.temp.c_str(), s.target.c_str()) != 0)
-        throw image::Error("cannot put the result in place as " + s.target + ": " + std::strerror(errno));
+        throw JpegError(JpegError::Kind::Write,
+                        "cannot put the result in place as " + s.target + ": " + std::strerror(errno));
     s.committed = true;
-    ClearPending();
+    if (s.removeOnTermination)
+        ClearPending();
 }
 
-}  // namespace jpegsink
+}  // namespace imaging
