@@ -202,20 +202,20 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QStringList folderList{root + u'/'};
-        addfolder::FilesRead filesRead;
-        addfolder::GetSubDirectories2016(folderList, true, form.Dialogs, &filesRead);
+        folderscan::FilesRead filesRead;
+        folderscan::GetSubDirectories2016(folderList, true, form.Dialogs, &filesRead);
         foldersMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         QList<QStringList> perFolder;
         for (const QString& entry : std::as_const(folderList))
-            perFolder.append(addfolder::AcceptedFiles(entry, QStringLiteral("*.tif"), &filesRead));
+            perFolder.append(folderscan::AcceptedFiles(entry, QStringLiteral("*.tif"), &filesRead));
         listingMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         // The same listing reading every folder again, as it does for folders changed within
         // the last seconds before the scan read them.
         timer.restart();
         QList<QStringList> reread;
         for (const QString& entry : std::as_const(folderList))
-            reread.append(addfolder::AcceptedFiles(entry, QStringLiteral("*.tif")));
+            reread.append(folderscan::AcceptedFiles(entry, QStringLiteral("*.tif")));
         rereadMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (reread != perFolder) {
             std::fprintf(stderr, "listing by reading again gives other files\n");

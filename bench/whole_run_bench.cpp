@@ -19,7 +19,7 @@
 
 #include "conversion/tiff_route.h"
 #include "conversion/tool_resources.h"
-#include "platform/file_helpers.h"
+#include "platform/file_write.h"
 #include "picture/jpeg_writer.h"
 #include "picture/picture_loader.h"
 #include "shell/form1.h"

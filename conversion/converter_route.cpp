@@ -3,6 +3,7 @@
 #include "conversion/listed_files.h"
 #include "conversion/tool_resources.h"
 #include "platform/file_helpers.h"
+#include "platform/file_write.h"
 #include "platform/guarded_handler.h"
 #include "platform/process_runner.h"
 #include "platform/progress_bar.h"

@@ -1,7 +1,8 @@
 #include "conversion/listed_files.h"
 
 #include "picture/error_record.h"
-#include "platform/file_helpers.h"
+#include "platform/file_write.h"
+#include "platform/path_text.h"
 
 #include <QFileInfo>
 #include <QTreeWidget>

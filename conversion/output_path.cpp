@@ -1,6 +1,6 @@
 #include "conversion/output_path.h"
 
-#include "platform/file_helpers.h"
+#include "platform/path_text.h"
 #include "shell/form1.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "conversion/routing.h"
 
-namespace routing {
+namespace routes {
 
 QString ExtensionKey(const QString& sourcePath) {
     return sourcePath.section(QLatin1Char('.'), -1).toUpper();
@@ -18,4 +18,4 @@ Route RouteFor(const QString& key) {
     return Route::None;
 }
 
-}  // namespace routing
+}  // namespace routes

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace routing {
+namespace routes {
 
 enum class Route { ConverterPng, Tiff, ConverterNef, Picture, None };
 
@@ -17,4 +17,4 @@ inline constexpr char kPictureRouteText[] = ".bmp;gif;ico;wmf;png;tif;tiff";
 // The routing table, tested from top to bottom: PNG, TIF/TIFF, NEF, then the containment test.
 Route RouteFor(const QString& extensionKey);
 
-}  // namespace routing
+}  // namespace routes

@@ -9,6 +9,7 @@
 #include "conversion/routing.h"
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
+#include "platform/path_text.h"
 #include "platform/guarded_handler.h"
 #include "platform/progress_bar.h"
 #include "platform/temp_folder.h"
@@ -78,26 +79,26 @@ void Form1::PushButton2_Click() {
             progress::SetText(ProgressBar1, QStringLiteral("Processing: ") + files::GetFileNamePart(source));
         });
         run.Do(120, [] { QCoreApplication::processEvents(); });
-        run.Do(122, [&] { key = routing::ExtensionKey(source); });
+        run.Do(122, [&] { key = routes::ExtensionKey(source); });
         run.Do(128, [&] { outputPath = routes::BaseOutputPath(*this, source) + QStringLiteral(".jpg"); });
         run.Do(136, [&] { outputPath = files::CollapseBackslashes(outputPath); });
 
         // A file of the list is the user's own, never a place for a result: an item whose result
         // would replace one is reported and left out.
-        const routing::Route route = routing::RouteFor(key);
+        const routes::Route route = routes::RouteFor(key);
         routes::Refresh(listed, ListView1);
         const auto outputFree = [&](int line) {
             return run.Do(line, [&] { routes::RefuseListedOutput(listed, outputPath); });
         };
-        if (run.If(138, [&] { return route == routing::Route::ConverterPng; })) {
+        if (run.If(138, [&] { return route == routes::Route::ConverterPng; })) {
             if (outputFree(138))
                 routes::ConvertViaNConvert(*this, run, listed, source, outputPath, routes::kPngInput);
-        } else if (run.If(182, [&] { return route == routing::Route::Tiff; })) {
+        } else if (run.If(182, [&] { return route == routes::Route::Tiff; })) {
             routes::ConvertTiffPages(*this, run, listed, source);
-        } else if (run.If(324, [&] { return route == routing::Route::ConverterNef; })) {
+        } else if (run.If(324, [&] { return route == routes::Route::ConverterNef; })) {
             if (outputFree(324))
                 routes::ConvertViaNConvert(*this, run, listed, source, outputPath, routes::kNefInput);
-        } else if (run.If(368, [&] { return route == routing::Route::Picture; })) {
+        } else if (run.If(368, [&] { return route == routes::Route::Picture; })) {
             if (outputFree(368))
                 routes::ConvertViaPictureLoader(*this, run, source, outputPath);
         }

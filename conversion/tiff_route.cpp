@@ -6,6 +6,9 @@
 #include "conversion/tool_resources.h"
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
+#include "platform/file_pattern.h"
+#include "platform/file_write.h"
+#include "platform/path_text.h"
 #include "platform/guarded_handler.h"
 #include "platform/process_runner.h"
 #include "platform/shell_open.h"
@@ -25,12 +28,6 @@ QString Temp(const char* name) {
 
 void WriteMarker() {
     files::WriteTextFile(QStringLiteral("Pictavor"), Temp(kMarkerName));
-}
-
-// The batch run has ended when the open returns; a marker still there means that its last line
-// could not delete it, and waiting on would never end.
-void WaitForMarker() {
-    QCoreApplication::processEvents();
 }
 
 // Statement numbers of converting one page and storing its result.
@@ -82,7 +79,7 @@ void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolL
                          temp + batchName);
     tools::CheckToolIsOurs(temp + batchName);
     tools::CheckToolIsOurs(tool);
-    shell::ShellOpenAndWait(form.Dialogs, temp + batchName, 0, temp);
+    shellopen::ShellOpenAndWait(form.Dialogs, temp + batchName, 0, temp);
 }
 
 void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,
@@ -130,7 +127,9 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
                        process::QuoteArgument(workingCopy) + QStringLiteral(" veskadorn");
     });
     run.Do(232, [&] { RunBatchAndWait(form, QStringLiteral("/tiffsplit.bat"), splitterLine, Temp(tools::kSplitterFile)); });
-    run.Do(240, [] { WaitForMarker(); });
+    // The batch has ended when the open returns, so there is nothing to wait for: a marker still
+    // there means that its last line could not delete it. The window gets its turn.
+    run.Do(240, [] { QCoreApplication::processEvents(); });
 
     QStringList pages;
     run.Do(244, [&] { pages = files::ListFilesByPattern(tempfolder::TempFolder(), QString::fromLatin1(kPagePattern)); });

@@ -2,6 +2,7 @@
 
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
+#include "platform/file_write.h"
 #include "platform/temp_folder.h"
 
 #include <QFile>

@@ -71,19 +71,19 @@ void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
         while (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
         QStringList folderList{folder + u'/'};
-        addfolder::FilesRead filesRead;
-        addfolder::GetSubDirectories2016(folderList, true, Dialogs, &filesRead);
+        folderscan::FilesRead filesRead;
+        folderscan::GetSubDirectories2016(folderList, true, Dialogs, &filesRead);
         QStringList texts;
         QElapsedTimer sinceYield;
         sinceYield.start();
         for (const QString& entry : std::as_const(folderList)) {
             try {
-                texts += addfolder::AcceptedFiles(entry, QStringLiteral("*.*"), &filesRead);
+                texts += folderscan::AcceptedFiles(entry, QStringLiteral("*.*"), &filesRead);
                 filesRead.remove(entry);
             } catch (const errors::ErrorRecord&) {
                 // the folder went away or became unreadable since the scan: its files are left out
             }
-            addfolder::YieldNowAndThen(sinceYield);
+            folderscan::YieldNowAndThen(sinceYield);
         }
         filelist::AppendItems(ListView1, texts);
     }

@@ -18,16 +18,6 @@ inline constexpr char kExtensionPrompt[] =
 inline constexpr char kFolderPrompt[] = "Please select folder:";
 inline constexpr char kDefaultExtension[] = "tif";
 
-QString Stored(const char* key, const QString& defaultValue) {
-    return settings::GetSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
-                                QString::fromLatin1(key), defaultValue);
-}
-
-void Store(const char* key, const QString& value) {
-    settings::SaveSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
-                          QString::fromLatin1(key), value);
-}
-
 }  // namespace
 
 void Form1::PushButton3_Click() {
@@ -37,25 +27,25 @@ void Form1::PushButton3_Click() {
     add.Do(100, [&] {
         answer = Dialogs.inputBox(dialogs::InputBoxRequest{
             QString::fromLatin1(kExtensionPrompt), AppTitle,
-            Stored("Extension", QString::fromLatin1(kDefaultExtension))});
+            settings::Read(settings::Key::Extension, QString::fromLatin1(kDefaultExtension))});
     });
     if (add.If(102, [&] { return answer.isEmpty(); }))
         return;
-    add.Do(104, [&] { Store("Extension", answer); });
+    add.Do(104, [&] { settings::Save(settings::Key::Extension, answer); });
 
     QString folder;
     add.Do(106, [&] {
-        folder = folders::BrowseForFolder(Dialogs, QString::fromLatin1(kFolderPrompt), Stored("LastFolder", QString()));
+        folder = folders::BrowseForFolder(Dialogs, QString::fromLatin1(kFolderPrompt), settings::Read(settings::Key::LastFolder));
     });
     if (add.If(108, [&] { return folder.isEmpty(); }))
         return;
-    add.Do(110, [&] { Store("LastFolder", folder); });
+    add.Do(110, [&] { settings::Save(settings::Key::LastFolder, folder); });
 
     add.Do(112, [&] { SetHourglass(); });
     QStringList folderList;
     add.Do(114, [&] { folderList = QStringList{folder + u'/'}; });
-    addfolder::FilesRead filesRead;  // what the scan read of each folder, so it is read once
-    add.Do(116, [&] { addfolder::GetSubDirectories2016(folderList, true, Dialogs, &filesRead); });
+    folderscan::FilesRead filesRead;  // what the scan read of each folder, so it is read once
+    add.Do(116, [&] { folderscan::GetSubDirectories2016(folderList, true, Dialogs, &filesRead); });
 
     // The items go in together once every folder has been listed; meanwhile the window stays
     // live.
@@ -65,10 +55,10 @@ void Form1::PushButton3_Click() {
     sinceYield.start();
     for (const QString& entry : std::as_const(folderList)) {
         add.Do(118, [&] {
-            texts += addfolder::AcceptedFiles(entry, pattern, &filesRead);
+            texts += folderscan::AcceptedFiles(entry, pattern, &filesRead);
             filesRead.remove(entry);  // done with: its memory goes back at once
         });
-        add.Do(120, [&] { addfolder::YieldNowAndThen(sinceYield); });
+        add.Do(120, [&] { folderscan::YieldNowAndThen(sinceYield); });
     }
     add.Do(122, [&] { filelist::AppendItems(ListView1, texts); });
     add.Do(124, [&] { SetDefaultPointer(); });

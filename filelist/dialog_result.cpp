@@ -1,6 +1,6 @@
 #include "filelist/dialog_result.h"
 
-#include "platform/file_helpers.h"
+#include "platform/path_text.h"
 
 namespace filelist {
 

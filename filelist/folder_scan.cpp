@@ -3,6 +3,8 @@
 #include "filelist/subfolders.h"
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
+#include "platform/file_pattern.h"
+#include "platform/path_text.h"
 #include "platform/guarded_handler.h"
 
 #include <QCoreApplication>
@@ -16,7 +18,7 @@
 
 #include <sys/stat.h>
 
-namespace addfolder {
+namespace folderscan {
 
 namespace {
 
@@ -285,4 +287,4 @@ QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, co
     return accepted;
 }
 
-}  // namespace addfolder
+}  // namespace folderscan

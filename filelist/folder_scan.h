@@ -3,7 +3,8 @@
 // collects folders only, breadth-first; the caller lists each folder's files.
 
 #include "platform/dialogs.h"
-#include "platform/file_helpers.h"
+#include "platform/file_pattern.h"
+#include "platform/path_text.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -11,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace addfolder {
+namespace folderscan {
 
 // Paths at or beyond this length are not entered; names this long are not collected.
 inline constexpr int kMaxPath = 260;
@@ -49,4 +50,4 @@ QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, co
 // for a few milliseconds, and restarts it.
 void YieldNowAndThen(QElapsedTimer& sinceLastYield);
 
-}  // namespace addfolder
+}  // namespace folderscan

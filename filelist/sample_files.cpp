@@ -6,6 +6,7 @@
 #include "filelist/sample_scramble.h"
 #include "platform/dialogs.h"
 #include "platform/file_helpers.h"
+#include "platform/file_pattern.h"
 #include "platform/guarded_handler.h"
 #include "platform/shell_open.h"
 #include "shell/form1.h"
@@ -18,17 +19,10 @@ namespace samples {
 namespace {
 
 inline constexpr char kLoadSamplesTag[] = "Jorvane2021/08/31.Form1.PushButton5_Click";
-inline constexpr char kSnapshotKey[] = "Snapshot";
 inline constexpr char kOpenFolderQuestion[] =
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?";
 inline constexpr qint32 kShowNormal = 5;
-
-QString ReadSnapshot() {
-    return settings::GetSetting(QString::fromLatin1(settings::kAppName),
-                                QString::fromLatin1(settings::kSection),
-                                QString::fromLatin1(kSnapshotKey), QString());
-}
 
 }  // namespace
 
@@ -47,12 +41,11 @@ QString SampleListText(const QString& programFolder) {
 
 void RecordSampleSnapshot(const QString& programFolder) {
     const QString scrambled = ScrambleText(SampleListText(programFolder), QString::fromLatin1(kKeyWord));
-    settings::SaveSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
-                          QString::fromLatin1(kSnapshotKey), scrambled);
+    settings::Save(settings::Key::Snapshot, scrambled);
 }
 
 QStringList StoredSamplePaths() {
-    const QString text = UnscrambleText(ReadSnapshot(), QString::fromLatin1(kKeyWord));
+    const QString text = UnscrambleText(settings::Read(settings::Key::Snapshot), QString::fromLatin1(kKeyWord));
     if (text.isEmpty())
         return {};
     return text.split(u'|');
@@ -73,7 +66,7 @@ void LoadSampleFiles(Form1& form) {
     if (answer != dialogs::Answer::Yes)
         return;
     // The folder itself is opened; what the desktop answers is not looked at.
-    shell::ShellOpenDocument(form.Dialogs, SampleFolder(form.ProgramFolder) + u'/', kShowNormal,
+    shellopen::ShellOpenDocument(form.Dialogs, SampleFolder(form.ProgramFolder) + u'/', kShowNormal,
                              QString(), QStringLiteral("/"), QString(), &form, nullptr);
 }
 

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace addfolder {
+namespace folderscan {
 
 namespace {
 
@@ -108,4 +108,4 @@ SubfolderListing ListSubfolders(const QString& folder, files::FolderEntries* oth
     return listing;
 }
 
-}  // namespace addfolder
+}  // namespace folderscan

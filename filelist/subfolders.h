@@ -2,13 +2,13 @@
 // The subfolders of one folder, as the folder scan needs them: raw names (for the name
 // safety test), whether each is a symbolic link, and how the listing ended.
 
-#include "platform/file_helpers.h"
+#include "platform/file_pattern.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-namespace addfolder {
+namespace folderscan {
 
 struct Subfolder {
     QString name;
@@ -29,4 +29,4 @@ struct SubfolderListing {
 // left not valid when the listing ends in an error).
 SubfolderListing ListSubfolders(const QString& folder, files::FolderEntries* otherEntries = nullptr);
 
-}  // namespace addfolder
+}  // namespace folderscan

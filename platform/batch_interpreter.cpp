@@ -1,7 +1,7 @@
 #include "platform/batch_interpreter.h"
 
 #include "picture/error_record.h"
-#include "platform/file_helpers.h"
+#include "platform/file_write.h"
 #include "platform/process_runner.h"
 
 #include <QCoreApplication>

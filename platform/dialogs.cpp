@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include "platform/folder_picker.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -58,7 +60,7 @@ DialogHost RealDialogs(QWidget* owner) {
                                              QtFilter(request.filter));
     };
     host.browseForFolder = [parent](const QString& title, const QString& initialFolder) {
-        return QFileDialog::getExistingDirectory(parent, title, initialFolder);
+        return folders::ShowFolderDialog(parent, title, initialFolder);
     };
     host.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     return host;

@@ -2,6 +2,8 @@
 // in file_pattern.cpp).
 #include "platform/file_helpers.h"
 
+#include "platform/path_text.h"
+
 #include "picture/error_record.h"
 
 #include <QFile>

@@ -6,6 +6,8 @@
 // Folders often hold thousands of names, nearly all of them plain ASCII, so the listing matches
 // and orders such names on their bytes and decodes only the names it returns; a name with other
 // characters takes the general path through QString.
+#include "platform/file_pattern.h"
+
 #include "platform/file_helpers.h"
 
 #include "picture/error_record.h"

@@ -1,7 +1,11 @@
 // The operations that change files: quiet delete, guarded copy, writing bytes and text.
 // New content is written under a temporary name beside its target and then moved into place,
 // so an interrupted write never leaves half a file under the target's name.
+#include "platform/file_write.h"
+
 #include "platform/file_helpers.h"
+#include "platform/file_pattern.h"
+#include "platform/path_text.h"
 
 #include "picture/error_record.h"
 

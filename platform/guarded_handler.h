@@ -33,7 +33,6 @@ public:
     bool If(int line, const std::function<bool()>& condition);
 
     int LastLine() const { return lastLine_; }
-    const QString& LocationTag() const { return locationTag_; }
 
 private:
     void Report(const errors::ErrorRecord& error);

@@ -1,5 +1,5 @@
 // Pure text operations on paths: no file system access.
-#include "platform/file_helpers.h"
+#include "platform/path_text.h"
 
 namespace files {
 

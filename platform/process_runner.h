@@ -13,8 +13,6 @@ namespace process {
 
 // Added to an error number when a failure leaves as a result (0x80040000).
 inline constexpr qint32 kErrorResultBase = -2147221504;
-// The exit status reported while a process runs.
-inline constexpr qint32 kStillActive = 259;
 
 // Splits a command line by the Windows rules (double quotes group, backslashes before a quote
 // escape it, "" inside quotes is a quote). No shell is involved and nothing is expanded.

@@ -8,6 +8,21 @@
 
 namespace settings {
 
+QString NameOf(Key key) {
+    for (const KeyName& entry : kKeys)
+        if (entry.key == key)
+            return QString::fromLatin1(entry.name);
+    return QString();
+}
+
+QString Read(Key key, const QString& defaultValue) {
+    return GetSetting(QString::fromLatin1(kAppName), QString::fromLatin1(kSection), NameOf(key), defaultValue);
+}
+
+void Save(Key key, const QString& value) {
+    SaveSetting(QString::fromLatin1(kAppName), QString::fromLatin1(kSection), NameOf(key), value);
+}
+
 namespace {
 
 constexpr qint32 kOverflow = 6;
@@ -16,14 +31,14 @@ QSettings OpenStore(const QString& appName) {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, appName);
 }
 
-QString Key(const QString& section, const QString& key) { return section + u'/' + key; }
+QString GroupKey(const QString& section, const QString& key) { return section + u'/' + key; }
 
 }  // namespace
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue) {
     QSettings store = OpenStore(appName);
-    const QVariant value = store.value(Key(section, key));
+    const QVariant value = store.value(GroupKey(section, key));
     if (!value.isValid())
         return defaultValue;
     // A hand-edited value with unquoted commas reads back as a list: give its text unchanged.
@@ -35,7 +50,7 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 void SaveSetting(const QString& appName, const QString& section, const QString& key,
                  const QString& value) {
     QSettings store = OpenStore(appName);
-    store.setValue(Key(section, key), value);
+    store.setValue(GroupKey(section, key), value);
     store.sync();
     if (store.status() != QSettings::NoError)
         qWarning("Settings could not be stored in %s", qUtf8Printable(store.fileName()));

@@ -13,6 +13,32 @@ namespace settings {
 inline constexpr char kAppName[] = "Veskadorn";
 inline constexpr char kSection[] = "Pictavor";
 
+// Every key the program keeps, each with its name in the store.
+enum class Key { Text1, Option1, Option2, Slider1, LastFolderDot, Extension, LastFolder, Snapshot };
+struct KeyName {
+    Key key;
+    const char* name;
+};
+inline constexpr KeyName kKeys[] = {
+    {Key::Text1, "Text1"},              // the output folder
+    {Key::Option1, "Option1"},          // "output to the folder above"
+    {Key::Option2, "Option2"},          // "same folder as source"
+    {Key::Slider1, "Slider1"},          // the JPEG quality
+    {Key::LastFolderDot, "LastFolderDot"},  // where the output folder's browse dialog opens
+    {Key::Extension, "Extension"},      // the pattern last asked for by "Add All ... In Folder"
+    {Key::LastFolder, "LastFolder"},    // the folder last scanned by it
+    {Key::Snapshot, "Snapshot"},        // the scrambled list of sample files
+};
+
+// The key's name in the store.
+QString NameOf(Key key);
+
+// The program's stored value of key (under kAppName and kSection), or defaultValue when missing.
+QString Read(Key key, const QString& defaultValue = QString());
+
+// Stores the program's value of key at once, quietly, as SaveSetting does.
+void Save(Key key, const QString& value);
+
 // The stored text, or defaultValue when the key is missing.
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue);

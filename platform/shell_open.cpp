@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <memory>
 
-namespace shell {
+namespace shellopen {
 
 namespace {
 
@@ -192,4 +192,4 @@ qint32 ShellOpenAndWait(const dialogs::DialogHost& host, const QString& file, qi
     return batch::ExitCode(run);
 }
 
-}  // namespace shell
+}  // namespace shellopen

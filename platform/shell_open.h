@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace shell {
+namespace shellopen {
 
 // The failure record that belongs to a shell result r from 0 to 32 (number, source,
 // description), e.g. 2 gives 53 "File not found".
@@ -30,4 +30,4 @@ qint32 ShellOpenDocument(const dialogs::DialogHost& host, const QString& file, q
 qint32 ShellOpenAndWait(const dialogs::DialogHost& host, const QString& file, qint32 show,
                         const QString& directory);
 
-}  // namespace shell
+}  // namespace shellopen

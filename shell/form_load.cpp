@@ -8,7 +8,6 @@
 #include "shell/app_title.h"
 #include "picture/cursor_file.h"
 #include "shell/form1.h"
-#include "shell/form1_layout.h"
 #include "shell/home_page.h"
 #include "shell/output_options.h"
 #include "platform/settings_store.h"
@@ -26,15 +25,6 @@
 namespace {
 
 inline constexpr char kLoadTag[] = "Jorvane2021/08/31.Form1.Form_Load";
-inline constexpr int kColumnWidthTwips = 7000;
-
-QString Read(const char* key, const QString& defaultValue) {
-    return settings::GetSetting(QString::fromLatin1(settings::kAppName),
-                                QString::fromLatin1(settings::kSection), QString::fromLatin1(key),
-                                defaultValue);
-}
-
-QString ReadSnapshot() { return Read("Snapshot", QString()); }
 
 // Sets an option button's state. Selecting one deselects the others of its group, as a click
 // does; deselecting may leave the group with none selected, which a click never can.
@@ -73,27 +63,22 @@ void Form1::Form_Load() {
 
     // The sample-file record: made while none is stored, so a start whose sample folder was
     // empty or missing tries again at the next start.
-    if (load.If(110, [&] { return ReadSnapshot().isEmpty(); }))
+    if (load.If(110, [&] { return settings::Read(settings::Key::Snapshot).isEmpty(); }))
         load.Do(110, [&] { samples::RecordSampleSnapshot(ProgramFolder); });
-    if (load.If(130, [&] { return ReadSnapshot().isEmpty(); }))
+    if (load.If(130, [&] { return settings::Read(settings::Key::Snapshot).isEmpty(); }))
         load.Do(130, [&] { samples::RecordSampleSnapshot(ProgramFolder); });
 
-    // The list's one column (the window is built with it; this names and sizes it).
-    load.Do(132, [&] {
-        ListView1->setColumnCount(1);
-        ListView1->setHeaderLabels({QStringLiteral("Image File(s)")});
-    });
-    load.Do(134, [&] { ListView1->setColumnWidth(0, layout::Pixels(kColumnWidthTwips)); });
+    // 132 and 134 (the list's one column, its caption and width) are set where the window is built.
 
-    load.Do(136, [&] { Text1->setText(Read("Text1", files::GetDesktopFolder())); });
-    load.Do(138, [&] { SetSelected(Option1, settings::ToBoolean(Read("Option1", QStringLiteral("1")))); });
-    load.Do(140, [&] { SetSelected(Option2, settings::ToBoolean(Read("Option2", QStringLiteral("0")))); });
+    load.Do(136, [&] { Text1->setText(settings::Read(settings::Key::Text1, files::GetDesktopFolder())); });
+    load.Do(138, [&] { SetSelected(Option1, settings::ToBoolean(settings::Read(settings::Key::Option1, QStringLiteral("1")))); });
+    load.Do(140, [&] { SetSelected(Option2, settings::ToBoolean(settings::Read(settings::Key::Option2, QStringLiteral("0")))); });
     if (load.If(142, [&] { return Option1->isChecked(); }))
         load.Do(144, [&] { Frame2->setEnabled(true); });
     else
         load.Do(146, [&] { Frame2->setEnabled(false); });
     load.Do(148, [&] {
-        const qint32 quality = settings::ToWholeNumber(Read("Slider1", QStringLiteral("85")));
+        const qint32 quality = settings::ToWholeNumber(settings::Read(settings::Key::Slider1, QStringLiteral("85")));
         if (quality < Slider1->minimum() || quality > Slider1->maximum())
             errors::Raise(380, QStringLiteral("Invalid property value"));
         Slider1->setValue(quality);

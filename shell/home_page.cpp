@@ -34,7 +34,7 @@ int MaybeOpenHomePage(const dialogs::DialogHost& host, const std::function<doubl
         return number;
     std::optional<errors::ErrorRecord> failure;
     const QString commandLine = QStringLiteral("explorer \"%1\"").arg(QString::fromLatin1(kAddress));
-    shell::ShellOpenDocument(host, commandLine, kMinimisedWithFocus, QString(), QString(),
+    shellopen::ShellOpenDocument(host, commandLine, kMinimisedWithFocus, QString(), QString(),
                              QString(), nullptr, &failure);
     if (failure)
         throw *failure;

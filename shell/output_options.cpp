@@ -26,44 +26,34 @@ namespace {
 
 inline constexpr char kBrowseTag[] = "Jorvane2021/08/31.Form1.PushButton6_Click";
 
-void Save(const QString& key, const QString& value) {
-    settings::SaveSetting(QString::fromLatin1(settings::kAppName),
-                          QString::fromLatin1(settings::kSection), key, value);
-}
-
-QString Read(const QString& key, const QString& defaultValue) {
-    return settings::GetSetting(QString::fromLatin1(settings::kAppName),
-                                QString::fromLatin1(settings::kSection), key, defaultValue);
-}
-
 }  // namespace
 
 void Form1::Option1_Click() {
-    Save(QStringLiteral("Option1"), settings::BooleanText(Option1->isChecked()));
-    Save(QStringLiteral("Option2"), settings::BooleanText(Option2->isChecked()));
+    settings::Save(settings::Key::Option1, settings::BooleanText(Option1->isChecked()));
+    settings::Save(settings::Key::Option2, settings::BooleanText(Option2->isChecked()));
     Frame2->setEnabled(Option1->isChecked());
 }
 
 void Form1::Option2_Click() { Option1_Click(); }
 
-void Form1::Text1_Change() { Save(QStringLiteral("Text1"), Text1->text()); }
+void Form1::Text1_Change() { settings::Save(settings::Key::Text1, Text1->text()); }
 
 void Form1::Slider1_Change() {
     Frame3->setTitle(options::QualityCaption(Slider1->value()));
-    Save(QStringLiteral("Slider1"), QString::number(Slider1->value()));
+    settings::Save(settings::Key::Slider1, QString::number(Slider1->value()));
 }
 
 void Form1::PushButton6_Click() {
     guard::GuardedHandler browse(Dialogs, QString::fromLatin1(kBrowseTag));
     QString remembered;
     QString folder;
-    browse.Do(100, [&] { remembered = Read(QStringLiteral("LastFolderDot"), QString()); });
+    browse.Do(100, [&] { remembered = settings::Read(settings::Key::LastFolderDot); });
     browse.Do(100, [&] {
         folder = folders::BrowseForFolder(Dialogs, QStringLiteral("Please select folder:"), remembered);
     });
     if (browse.If(102, [&] { return folder.isEmpty(); }))
         return;
-    browse.Do(104, [&] { Save(QStringLiteral("LastFolderDot"), folder); });
+    browse.Do(104, [&] { settings::Save(settings::Key::LastFolderDot, folder); });
     if (browse.If(104, [&] { return !folder.endsWith(u'/'); }))
         browse.Do(106, [&] { Text1->setText(folder + u'/'); });
     else

@@ -1,6 +1,5 @@
 // Connects the shell's controls to their handlers and ends the program when the window closes.
 
-#include "platform/folder_picker.h"
 #include "shell/form1.h"
 #include "shell/home_page.h"
 
@@ -20,9 +19,6 @@ void Form1::WireShellHandlers() {
     if (QCoreApplication::instance())
         ProgramFolder = QCoreApplication::applicationDirPath();
     RandomSource = homepage::TimeSeededSource();
-    Dialogs.browseForFolder = [this](const QString& title, const QString& initialFolder) {
-        return folders::ShowFolderDialog(this, title, initialFolder);
-    };
 
     connect(Option1, &QRadioButton::clicked, this, [this] { Option1_Click(); });
     connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });

@@ -790,8 +790,8 @@ private:
                     p.u16(0) == 1);
             break;
         default:
-            // Escapes, palette animation, regions, flood fills and records this player does not
-            // know are skipped.
+            // Escapes, palette animation, region frames, flood fills and records this player
+            // does not know are skipped.
             break;
         }
     }

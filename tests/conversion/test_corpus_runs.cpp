@@ -3,7 +3,7 @@
 // then checked for the JPEG(s) it should give, their sizes and roughly their content, and the
 // runs as a whole for their messages, the temporary folder and untouched sources.
 
-#include "platform/file_helpers.h"
+#include "platform/path_text.h"
 #include "picture/picture_loader.h"
 #include "platform/progress_bar.h"
 #include "shell/form1.h"

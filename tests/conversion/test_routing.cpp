@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-using routing::Route;
-Q_DECLARE_METATYPE(routing::Route)
+using routes::Route;
+Q_DECLARE_METATYPE(routes::Route)
 
 class TestRouting : public QObject {
     Q_OBJECT
@@ -36,8 +36,8 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, key);
         QFETCH(Route, route);
-        QCOMPARE(routing::ExtensionKey(source), key);
-        QCOMPARE(routing::RouteFor(key), route);
+        QCOMPARE(routes::ExtensionKey(source), key);
+        QCOMPARE(routes::RouteFor(key), route);
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include "conversion/tiff_route.h"
 #include "conversion/tool_resources.h"
-#include "platform/file_helpers.h"
+#include "platform/path_text.h"
 #include "platform/process_runner.h"
 #include "shell/form1.h"
 #include "support/run_bench.h"

@@ -18,7 +18,7 @@ QStringList Scan(const QString& start, testsupport::ScriptedDialogs* shown = nul
     testsupport::ScriptedDialogs local;
     testsupport::ScriptedDialogs& dialogs = shown ? *shown : local;
     QStringList folderList{start + u'/'};
-    addfolder::GetSubDirectories2016(folderList, true, dialogs.Host());
+    folderscan::GetSubDirectories2016(folderList, true, dialogs.Host());
     return folderList;
 }
 
@@ -53,12 +53,12 @@ private slots:
     void unsafeNames() {
         QFETCH(QByteArray, raw);
         QFETCH(bool, unsafe);
-        QCOMPARE(addfolder::HasUnsafeNameChars(QByteArrayView(raw)), unsafe);
+        QCOMPARE(folderscan::HasUnsafeNameChars(QByteArrayView(raw)), unsafe);
     }
 
     void unsafeNameText() {
-        QVERIFY(!addfolder::HasUnsafeNameChars(QStringLiteral("ok")));
-        QVERIFY(addfolder::HasUnsafeNameChars(QString(QChar(0xD800))));  // half a character
+        QVERIFY(!folderscan::HasUnsafeNameChars(QStringLiteral("ok")));
+        QVERIFY(folderscan::HasUnsafeNameChars(QString(QChar(0xD800))));  // half a character
     }
 
     // Every level before the next; each folder's subfolders in case-insensitive name order.
@@ -84,7 +84,7 @@ private slots:
         // Folders nested until the path with its "/" passes 260 characters: the first folder
         // at that length is still listed (its own files count) but not entered.
         QString deep = QStringLiteral("long");
-        while ((tree(deep) + u'/').size() < addfolder::kMaxPath)
+        while ((tree(deep) + u'/').size() < folderscan::kMaxPath)
             deep += QStringLiteral("/") + QString(20, u'd');
         tree.Folder(deep + QStringLiteral("/beyond"));
 
@@ -196,7 +196,7 @@ private slots:
         std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
             return a.toUpper() < b.toUpper();
         });
-        QCOMPARE(addfolder::AcceptedFiles(tree.root + u'/', pattern), paths);
+        QCOMPARE(folderscan::AcceptedFiles(tree.root + u'/', pattern), paths);
     }
 
     // An entry with a doubled separator (the root "/" chosen in the picker gives "//") lists
@@ -204,9 +204,9 @@ private slots:
     void acceptedFilesWithDoubledSeparator() {
         Tree tree;
         tree.Files({"a.tif", "sub/b.tif"});
-        QCOMPARE(addfolder::AcceptedFiles(tree.root + QStringLiteral("//"), QStringLiteral("*.tif")),
+        QCOMPARE(folderscan::AcceptedFiles(tree.root + QStringLiteral("//"), QStringLiteral("*.tif")),
                  QStringList{tree("a.tif")});
-        QCOMPARE(addfolder::AcceptedFiles(tree.root + QStringLiteral("//sub//"), QStringLiteral("*.tif")),
+        QCOMPARE(folderscan::AcceptedFiles(tree.root + QStringLiteral("//sub//"), QStringLiteral("*.tif")),
                  QStringList{tree("sub/b.tif")});
     }
 
@@ -218,18 +218,18 @@ private slots:
         tree.Link(tree("a.tif"), "sub/.e.tif");
         QStringList folderList{tree.root + u'/'};
         testsupport::ScriptedDialogs dialogs;
-        addfolder::FilesRead filesRead;
-        addfolder::GetSubDirectories2016(folderList, true, dialogs.Host(), &filesRead);
+        folderscan::FilesRead filesRead;
+        folderscan::GetSubDirectories2016(folderList, true, dialogs.Host(), &filesRead);
         QCOMPARE(folderList, Under(tree, {"", "sub", "sub/deeper"}));
         QCOMPARE(QSet<QString>(filesRead.keyBegin(), filesRead.keyEnd()),
                  QSet<QString>(folderList.begin(), folderList.end()));
         for (files::FolderEntries& read : filesRead)
             read.readAt.tv_sec += 60;  // as if the tree had been left alone for a while before
 
-        const auto listed = [&](const addfolder::FilesRead* read) {
+        const auto listed = [&](const folderscan::FilesRead* read) {
             QStringList paths;
             for (const QString& entry : std::as_const(folderList))
-                paths += addfolder::AcceptedFiles(entry, QStringLiteral("*.tif"), read);
+                paths += folderscan::AcceptedFiles(entry, QStringLiteral("*.tif"), read);
             return paths;
         };
         QCOMPARE(listed(&filesRead), QStringList({tree("a.tif"), tree("sub/.e.tif"), tree("sub/c.TIF"),
@@ -246,7 +246,7 @@ private slots:
         Tree tree;
         int raised = 0;
         try {
-            addfolder::AcceptedFiles(tree("missing/"), QStringLiteral("*.*"));
+            folderscan::AcceptedFiles(tree("missing/"), QStringLiteral("*.*"));
         } catch (const errors::ErrorRecord& error) {
             raised = error.number;
         }

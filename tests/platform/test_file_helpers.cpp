@@ -1,5 +1,8 @@
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
+#include "platform/file_pattern.h"
+#include "platform/file_write.h"
+#include "platform/path_text.h"
 
 #include <QDir>
 #include <QScopeGuard>

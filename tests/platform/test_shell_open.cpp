@@ -77,7 +77,7 @@ void TestShellOpen::failureTable() {
     QFETCH(int, r);
     QFETCH(int, number);
     QFETCH(QString, description);
-    const errors::ErrorRecord failure = shell::FailureFor(r);
+    const errors::ErrorRecord failure = shellopen::FailureFor(r);
     QCOMPARE(failure.number, number);
     QCOMPARE(failure.description, description);
     QCOMPARE(failure.source, QStringLiteral("platform_test_shell_open.GShell"));
@@ -116,7 +116,7 @@ void TestShellOpen::failedOpen() {
             dialogs.openedUrls << url.toString();
             return false;
         };
-    QCOMPARE(shell::ShellOpenAndWait(host, file, 0, directory), expected);
+    QCOMPARE(shellopen::ShellOpenAndWait(host, file, 0, directory), expected);
     if (hostAccepts)
         QVERIFY(dialogs.openedUrls.isEmpty());
 }
@@ -154,14 +154,14 @@ void TestShellOpen::desktopOpen() {
 
     testsupport::ScriptedDialogs dialogs;
     std::optional<errors::ErrorRecord> failure;
-    const qint32 r = shell::ShellOpenDocument(dialogs.Host(), file, show, QString(), directory,
+    const qint32 r = shellopen::ShellOpenDocument(dialogs.Host(), file, show, QString(), directory,
                                               QStringLiteral("open"), nullptr, &failure);
     QVERIFY(r > 32);
     QVERIFY(!failure);
     QCOMPARE(dialogs.openedUrls, QStringList{expectedUrl});
 
     // Nothing of its own to wait for.
-    QCOMPARE(shell::ShellOpenAndWait(dialogs.Host(), file, show, directory), 0);
+    QCOMPARE(shellopen::ShellOpenAndWait(dialogs.Host(), file, show, directory), 0);
 }
 
 void TestShellOpen::batchRunsToItsEnd_data() {
@@ -184,7 +184,7 @@ void TestShellOpen::batchRunsToItsEnd() {
                                  "/bin/sh -c \"exit 3\"\r\n"));
 
     testsupport::ScriptedDialogs dialogs;
-    QCOMPARE(shell::ShellOpenAndWait(dialogs.Host(), batchFile, 0, ownFolder ? QString() : workFolder),
+    QCOMPARE(shellopen::ShellOpenAndWait(dialogs.Host(), batchFile, 0, ownFolder ? QString() : workFolder),
              3);
     QVERIFY(QFile::exists(workFolder + QStringLiteral("/out.txt")));
     QVERIFY(!QFile::exists(marker));
@@ -198,7 +198,7 @@ void TestShellOpen::unreadableBatchFile() {
     if (QFileInfo(batchFile).isReadable())
         QSKIP("this user reads every file (root)");
     testsupport::ScriptedDialogs dialogs;
-    QCOMPARE(shell::ShellOpenAndWait(dialogs.Host(), batchFile, 0, dir_->path()),
+    QCOMPARE(shellopen::ShellOpenAndWait(dialogs.Host(), batchFile, 0, dir_->path()),
              process::kErrorResultBase + 75);
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// Name patterns and the files of a folder that match one, also from entries read earlier.
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+#include <time.h>
+
+namespace files {
+
+// Windows-like name matching: "*" any run, "?" one character, case-insensitive. A final ".*"
+// may also match a name's end without a dot, so "*.*" matches every name.
+bool MatchesPattern(const QString& name, const QString& pattern);
+
+// The bare names of the regular files (or links to them) in folder that match pattern, hidden
+// ones included, in case-insensitive name order (compared in upper case, so "_" sorts after
+// the letters as on NTFS; equal names in case-sensitive order). Empty when nothing matches. Raises when the
+// folder cannot be searched (76 missing or not a folder, 70 unreadable).
+QStringList ListFilesByPattern(const QString& folder, const QString& pattern);
+
+// The entries of one folder that may be files (everything but its subfolders), read once so
+// that the folder's files can be listed later without reading it again, as long as the folder
+// has not changed meanwhile (FolderEntriesCurrent).
+struct FolderEntries {
+    struct Entry {
+        size_t offset;  // where the name starts in names
+        bool regular;   // the folder said "regular file"; any other type is looked at when listed
+    };
+    std::string names;  // the names as the folder holds them, each followed by a NUL
+    std::vector<Entry> entries;
+    // The folder when it was read: its identity, its last change, and when the reading began.
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    timespec readAt{};
+    bool valid = false;
+};
+
+// Starts recording the entries of the open folder dirFd, before its entries are read. False
+// (and nothing recorded) when the folder's state cannot be read.
+bool StartFolderEntries(FolderEntries& record, int dirFd);
+// Adds one entry read from the folder; the caller leaves out "." and ".." and the entries the
+// folder types as directories (links to folders are kept: they are looked at when listed).
+void AddFolderEntry(FolderEntries& record, const char* name, bool regular);
+// True when record still describes folder: the same folder, with no entry added, removed or
+// renamed since it was read. Entries read within moments of a change are never current, since
+// file systems keep change times in steps.
+bool FolderEntriesCurrent(const FolderEntries& record, const QString& folder);
+// ListFilesByPattern over entries read earlier; links and entries of unknown type are looked
+// at now. The caller checks FolderEntriesCurrent first.
+QStringList ListFilesByPattern(const QString& folder, const FolderEntries& record, const QString& pattern);
+
+}  // namespace files
