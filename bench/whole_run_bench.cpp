@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
     Form1 form;
     const double batch = benchtiming::MedianMs(15, [&] {
         files::WriteTextFile(QStringLiteral("Pictavor"), temp + QString::fromLatin1(routes::kMarkerName));
-        routes::RunBatchAndWait(form, QStringLiteral("/nconvert.bat"), QStringLiteral("\"/bin/true\""),
+        routes::RunBatchAndWait(form.Dialogs, QStringLiteral("/nconvert.bat"), QStringLiteral("\"/bin/true\""),
                                 QStringLiteral("/bin/true"));
     });
     const double plainProcess = benchtiming::MedianMs(15, [] { TimeProcess(QStringLiteral("/bin/true"), {}); });

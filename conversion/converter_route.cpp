@@ -8,11 +8,7 @@
 #include "platform/process_runner.h"
 #include "platform/progress_bar.h"
 #include "platform/temp_folder.h"
-#include "shell/form1.h"
-
-#include <QProgressBar>
-#include <QSlider>
-#include <QTreeWidget>
+#include "conversion/route_values.h"
 
 namespace routes {
 
@@ -22,7 +18,7 @@ QString ConverterCommandLine(const QString& tempFolder, int quality, const QStri
            process::QuoteArgument(inputPath);
 }
 
-void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,
+void ConvertViaNConvert(const RouteValues& values, guard::GuardedHandler& run, const ListedFiles& listed,
                         const QString& sourcePath, const QString& outputPath,
                         const ConverterInput& input) {
     const int o = input.lineOffset;
@@ -49,14 +45,14 @@ void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFil
         if (run.If(166 + o, [&] { return files::IsExistingFile(tempInput); })) {
             QString commandLine;
             run.Do(168 + o, [&] {
-                commandLine = ConverterCommandLine(tempfolder::TempFolder(), form.Slider1->value(), tempInput);
+                commandLine = ConverterCommandLine(tempfolder::TempFolder(), values.quality, tempInput);
             });
             run.Do(170 + o, [&] {
                 process::ProgressContext progress;
-                progress.control = form.ProgressBar1;
-                progress.statusText = progress::Text(form.ProgressBar1);
-                progress.baseValue = progress::Value(form.ProgressBar1);
-                progress.itemCount = form.ListView1->topLevelItemCount();
+                progress.control = values.progressBar;
+                progress.statusText = progress::Text(values.progressBar);
+                progress.baseValue = progress::Value(values.progressBar);
+                progress.itemCount = values.itemCount;
                 tools::CheckToolIsOurs(tempfolder::TempFolder() + QString::fromLatin1(tools::kConverterFile));
                 process::RunAndWait(commandLine, 0, progress);
             });

@@ -4,12 +4,12 @@
 
 #include <QString>
 
-class Form1;
 namespace guard { class GuardedHandler; }
 
 namespace routes {
 
 struct ListedFiles;
+struct RouteValues;
 
 // Which of the two uses of the route: the temporary input's name and the statement numbers.
 struct ConverterInput {
@@ -25,7 +25,7 @@ QString ConverterCommandLine(const QString& tempFolder, int quality, const QStri
 
 // Converts sourcePath to outputPath. Failures of the conversion are silent: no result means no
 // output. Errors of the steps themselves go to the run's error box.
-void ConvertViaNConvert(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,
+void ConvertViaNConvert(const RouteValues& values, guard::GuardedHandler& run, const ListedFiles& listed,
                         const QString& sourcePath, const QString& outputPath,
                         const ConverterInput& input);
 

@@ -3,13 +3,17 @@
 
 #include <QString>
 
-class Form1;
-
 namespace routes {
 
-// The output folder followed by the source's base name, without an extension: the folder of
-// Text1, or the source's own folder when "same folder as source" alone is chosen. Options and
-// Text1 are read now. Not yet collapsed.
-QString BaseOutputPath(const Form1& form, const QString& sourcePath);
+// The output choice of the window: the output folder (Text1) and the two options.
+struct OutputRule {
+    QString folder;               // Text1
+    bool toFolder = true;         // Option1: "the folder above"
+    bool toSourceFolder = false;  // Option2: "same folder as source"
+};
+
+// The output folder followed by the source's base name, without an extension: rule.folder, or
+// the source's own folder when "same folder as source" alone is chosen. Not yet collapsed.
+QString BaseOutputPath(const OutputRule& rule, const QString& sourcePath);
 
 }  // namespace routes

@@ -4,14 +4,14 @@
 
 #include <QString>
 
-class Form1;
+class QImage;
 namespace guard { class GuardedHandler; }
 
 namespace routes {
 
-// Statements 370 (load) and 376 (save) of the run. When the picture cannot be loaded, nothing
-// is written for the item.
-void ConvertViaPictureLoader(Form1& form, guard::GuardedHandler& run, const QString& sourcePath,
-                             const QString& outputPath);
+// Statements 370 (load into creator, the window's picture box) and 376 (save at quality) of the
+// run. When the picture cannot be loaded, nothing is written for the item.
+void ConvertViaPictureLoader(QImage& creator, int quality, guard::GuardedHandler& run,
+                             const QString& sourcePath, const QString& outputPath);
 
 }  // namespace routes

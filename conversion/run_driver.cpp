@@ -4,6 +4,7 @@
 #include "conversion/listed_files.h"
 #include "conversion/output_path.h"
 #include "conversion/picture_route.h"
+#include "conversion/route_values.h"
 #include "conversion/tiff_route.h"
 #include "conversion/tool_resources.h"
 #include "conversion/routing.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTreeWidget>
 
 namespace {
@@ -60,6 +62,15 @@ void Form1::PushButton2_Click() {
     // The list's files by their real paths, so that no step of the run replaces or deletes one.
     routes::ListedFiles listed;
 
+    // What the routes use of the window, read when an item's turn comes.
+    const auto outputRule = [&] {
+        return routes::OutputRule{Text1->text(), Option1->isChecked(), Option2->isChecked()};
+    };
+    const auto routeValues = [&] {
+        return routes::RouteValues{Slider1->value(), outputRule(), Dialogs, ProgressBar1,
+                                   ListView1->topLevelItemCount()};
+    };
+
     int n = 0;
     run.Do(110, [&] { n = ListView1->topLevelItemCount(); });
     for (int i = 1; i <= n; ++i) {
@@ -80,7 +91,7 @@ void Form1::PushButton2_Click() {
         });
         run.Do(120, [] { QCoreApplication::processEvents(); });
         run.Do(122, [&] { key = routes::ExtensionKey(source); });
-        run.Do(128, [&] { outputPath = routes::BaseOutputPath(*this, source) + QStringLiteral(".jpg"); });
+        run.Do(128, [&] { outputPath = routes::BaseOutputPath(outputRule(), source) + QStringLiteral(".jpg"); });
         run.Do(136, [&] { outputPath = files::CollapseBackslashes(outputPath); });
 
         // A file of the list is the user's own, never a place for a result: an item whose result
@@ -92,15 +103,15 @@ void Form1::PushButton2_Click() {
         };
         if (run.If(138, [&] { return route == routes::Route::ConverterPng; })) {
             if (outputFree(138))
-                routes::ConvertViaNConvert(*this, run, listed, source, outputPath, routes::kPngInput);
+                routes::ConvertViaNConvert(routeValues(), run, listed, source, outputPath, routes::kPngInput);
         } else if (run.If(182, [&] { return route == routes::Route::Tiff; })) {
-            routes::ConvertTiffPages(*this, run, listed, source);
+            routes::ConvertTiffPages(routeValues(), run, listed, source);
         } else if (run.If(324, [&] { return route == routes::Route::ConverterNef; })) {
             if (outputFree(324))
-                routes::ConvertViaNConvert(*this, run, listed, source, outputPath, routes::kNefInput);
+                routes::ConvertViaNConvert(routeValues(), run, listed, source, outputPath, routes::kNefInput);
         } else if (run.If(368, [&] { return route == routes::Route::Picture; })) {
             if (outputFree(368))
-                routes::ConvertViaPictureLoader(*this, run, source, outputPath);
+                routes::ConvertViaPictureLoader(CreatorPicture, Slider1->value(), run, source, outputPath);
         }
     }  // 378
 

@@ -13,7 +13,7 @@
 #include "platform/process_runner.h"
 #include "platform/shell_open.h"
 #include "platform/temp_folder.h"
-#include "shell/form1.h"
+#include "conversion/route_values.h"
 
 #include <QCoreApplication>
 #include <QSlider>
@@ -68,7 +68,8 @@ QString WorkingCopyName(const QString& sourcePath) {
     return name;
 }
 
-void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolLine, const QString& tool) {
+void RunBatchAndWait(const dialogs::DialogHost& dialogs, const QString& batchName, const QString& toolLine,
+                     const QString& tool) {
     // A line break would start a second command in the batch file.
     if (toolLine.contains(u'\r') || toolLine.contains(u'\n'))
         errors::Raise(errors::InvalidProcedureCall,
@@ -79,10 +80,10 @@ void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolL
                          temp + batchName);
     tools::CheckToolIsOurs(temp + batchName);
     tools::CheckToolIsOurs(tool);
-    shellopen::ShellOpenAndWait(form.Dialogs, temp + batchName, 0, temp);
+    shellopen::ShellOpenAndWait(dialogs, temp + batchName, 0, temp);
 }
 
-void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,
+void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const ListedFiles& listed,
                       const QString& sourcePath) {
     int line = 186;
     for (const tools::ToolFile& tool : tools::kToolFiles) {
@@ -119,14 +120,14 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
     run.Do(218, [&] { files::CopyFileSafe(sourcePath, workingCopy); });
 
     QString baseOutput;
-    run.Do(222, [&] { baseOutput = files::CollapseBackslashes(BaseOutputPath(form, sourcePath)); });
+    run.Do(222, [&] { baseOutput = files::CollapseBackslashes(BaseOutputPath(values.output, sourcePath)); });
 
     QString splitterLine;
     run.Do(220, [&] {
         splitterLine = process::QuoteArgument(Temp(tools::kSplitterFile)) + u' ' +
                        process::QuoteArgument(workingCopy) + QStringLiteral(" veskadorn");
     });
-    run.Do(232, [&] { RunBatchAndWait(form, QStringLiteral("/tiffsplit.bat"), splitterLine, Temp(tools::kSplitterFile)); });
+    run.Do(232, [&] { RunBatchAndWait(values.dialogs, QStringLiteral("/tiffsplit.bat"), splitterLine, Temp(tools::kSplitterFile)); });
     // The batch has ended when the open returns, so there is nothing to wait for: a marker still
     // there means that its last line could not delete it. The window gets its turn.
     run.Do(240, [] { QCoreApplication::processEvents(); });
@@ -149,8 +150,8 @@ void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles
             files::DeleteFileSafe(result);  // a result left by an interrupted run is not this page's
         });
         run.Do(at.run, [&] {
-            RunBatchAndWait(form, QStringLiteral("/nconvert.bat"),
-                            ConverterCommandLine(tempfolder::TempFolder(), form.Slider1->value(), inputPath),
+            RunBatchAndWait(values.dialogs, QStringLiteral("/nconvert.bat"),
+                            ConverterCommandLine(tempfolder::TempFolder(), values.quality, inputPath),
                             Temp(tools::kConverterFile));
         });
         if (!run.If(at.present, [&] { return files::IsExistingFile(result); }))

@@ -5,12 +5,14 @@
 
 #include <QString>
 
-class Form1;
+#include "platform/dialogs.h"
+
 namespace guard { class GuardedHandler; }
 
 namespace routes {
 
 struct ListedFiles;
+struct RouteValues;
 
 inline constexpr char kMarkerName[] = "/tiff_to_jpg_veskadorn.tmp";
 inline constexpr char kPagePattern[] = "veskadorn*.tif";
@@ -27,10 +29,11 @@ QString WorkingCopyName(const QString& sourcePath);
 // Writes the batch file (the tool line, then DEL of the marker, each ending in CR LF) into the
 // temporary folder, runs it hidden there and waits until it has ended. Neither the batch file
 // nor the tool it runs is started when another user could have changed it.
-void RunBatchAndWait(Form1& form, const QString& batchName, const QString& toolLine, const QString& tool);
+void RunBatchAndWait(const dialogs::DialogHost& dialogs, const QString& batchName, const QString& toolLine,
+                     const QString& tool);
 
 // Statements 184 to 322 of the run for one TIF or TIFF source. Failed conversions are silent.
-void ConvertTiffPages(Form1& form, guard::GuardedHandler& run, const ListedFiles& listed,
+void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const ListedFiles& listed,
                       const QString& sourcePath);
 
 }  // namespace routes

@@ -51,28 +51,27 @@ QStringList StoredSamplePaths() {
     return text.split(u'|');
 }
 
-void LoadSampleFiles(Form1& form) {
+void LoadSampleFiles(QTreeWidget* list, const dialogs::DialogHost& host, const QString& appTitle,
+                     const QString& programFolder, QWidget* owner) {
     QStringList added;
     for (const QString& path : StoredSamplePaths()) {
-        if (files::FileExists(path) && !files::ListContains(form.ListView1, path)
-            && !added.contains(path))
+        if (files::FileExists(path) && !files::ListContains(list, path) && !added.contains(path))
             added.append(path);
     }
-    filelist::AppendItems(form.ListView1, added);
+    filelist::AppendItems(list, added);
 
-    const dialogs::Answer answer =
-        dialogs::MsgBox(form.Dialogs, QString::fromLatin1(kOpenFolderQuestion), form.AppTitle,
-                        dialogs::Buttons::YesNo, dialogs::Icon::Question);
+    const dialogs::Answer answer = dialogs::MsgBox(host, QString::fromLatin1(kOpenFolderQuestion), appTitle,
+                                                   dialogs::Buttons::YesNo, dialogs::Icon::Question);
     if (answer != dialogs::Answer::Yes)
         return;
     // The folder itself is opened; what the desktop answers is not looked at.
-    shellopen::ShellOpenDocument(form.Dialogs, SampleFolder(form.ProgramFolder) + u'/', kShowNormal,
-                             QString(), QStringLiteral("/"), QString(), &form, nullptr);
+    shellopen::ShellOpenDocument(host, SampleFolder(programFolder) + u'/', kShowNormal, QString(),
+                                 QStringLiteral("/"), QString(), owner, nullptr);
 }
 
 }  // namespace samples
 
 void Form1::PushButton5_Click() {
     guard::GuardedHandler load(Dialogs, QString::fromLatin1(samples::kLoadSamplesTag));
-    load.Do(100, [&] { samples::LoadSampleFiles(*this); });
+    load.Do(100, [&] { samples::LoadSampleFiles(ListView1, Dialogs, AppTitle, ProgramFolder, this); });
 }

@@ -2,10 +2,13 @@
 // The example files in the folder "Samples" beside the program: their list is recorded once,
 // scrambled, under the setting `Snapshot`, and "Load Sample/Example Files" adds them back.
 
+#include "platform/dialogs.h"
+
 #include <QString>
 #include <QStringList>
 
-class Form1;
+class QTreeWidget;
+class QWidget;
 
 namespace samples {
 
@@ -23,8 +26,10 @@ void RecordSampleSnapshot(const QString& programFolder);
 // The paths of the stored sample list, unscrambled; none when nothing is stored.
 QStringList StoredSamplePaths();
 
-// Appends each stored sample path that exists and is not in the list yet, then asks whether
-// to open the sample folder and, on Yes, opens the program's current sample folder.
-void LoadSampleFiles(Form1& form);
+// Appends each stored sample path that exists and is not in list yet, then asks (a box titled
+// appTitle over owner) whether to open the sample folder and, on Yes, opens the current sample
+// folder of programFolder.
+void LoadSampleFiles(QTreeWidget* list, const dialogs::DialogHost& host, const QString& appTitle,
+                     const QString& programFolder, QWidget* owner);
 
 }  // namespace samples
