@@ -207,6 +207,8 @@ class TestWmfPlayer : public QObject {
     Q_OBJECT
 
 private slots:
+    void wholePictures_data();
+    void wholePictures();
     void corpusAgainstReference_data();
     void corpusAgainstReference();
     void pictureSize_data();
@@ -222,6 +224,35 @@ private slots:
     void hostileDrawingIsBounded();
     void loaderPlaysMetafilesByContent();
 };
+
+// The cases in cases/ (written by cases/make_cases.py): each <case>.wmf beside the expected
+// <case>.png, libwmf's rendering checked by eye. At most kCaseMismatch of the pixels may differ
+// (see Mismatch): anti-aliased edges and the odd pixel of a line's end.
+constexpr double kCaseMismatch = 0.02;
+
+void TestWmfPlayer::wholePictures_data() {
+    QTest::addColumn<QString>("metafile");
+    const QDir cases(QStringLiteral(PICTAVOR_WMF_CASES_DIR));
+    const QStringList names = cases.entryList({QStringLiteral("*.wmf")}, QDir::Files, QDir::Name);
+    QVERIFY2(!names.isEmpty(), "no cases");
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(QFileInfo(name).completeBaseName())) << cases.filePath(name);
+}
+
+void TestWmfPlayer::wholePictures() {
+    QFETCH(QString, metafile);
+    const QString base = metafile.chopped(4);
+    const QImage expected(base + QStringLiteral(".png"));
+    QVERIFY2(!expected.isNull(), "the expected picture is missing");
+    QImage ours;
+    QCOMPARE(PlayError(ReadAll(metafile), &ours), 0);
+    QCOMPARE(ours.size(), expected.size());
+    QVERIFY(ours.save(testsupport::ArtefactsDir() + QStringLiteral("/wmf_case_") + QFileInfo(base).fileName() +
+                      QStringLiteral(".png")));
+    const double mismatch = Mismatch(ours, expected.convertToFormat(QImage::Format_RGB32));
+    qInfo("%.2f%% of the pixels differ from the expected picture", mismatch * 100);
+    QVERIFY2(mismatch <= kCaseMismatch, qPrintable(QStringLiteral("%1% differ").arg(mismatch * 100)));
+}
 
 void TestWmfPlayer::corpusAgainstReference_data() {
     QTest::addColumn<QString>("file");
