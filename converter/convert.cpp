@@ -128,8 +128,13 @@ void Run(const Job& job) {
     } catch (const imaging::JpegError& error) {
         failure = error.what();
     }
-    ring.Cancel();
+    // With every row read, the decoder may still find a fault after the last row (a checksum
+    // at the end of the data): wait for it instead of cancelling, so that the fault counts.
+    if (!failure.empty())
+        ring.Cancel();
     decoder.join();
+    if (failure.empty() && ring.failed())
+        failure = ring.reason();
     if (!failure.empty())
         throw image::Error(failure);
     sink.Commit();

@@ -159,6 +159,26 @@ private slots:
         QCOMPARE(tool::Others(dir.path(), {"bad input.png", "bad input.jpg"}), QStringList());
     }
 
+    // A fault found after the last row (here: in the chunks that follow the image data, which
+    // take the decoder a while to walk) still counts, whichever thread gets there first.
+    void faultAfterTheLastRow() {
+        QTemporaryDir dir;
+        QByteArray png = PngFile(64, 64);
+        png.chop(12);  // IEND
+        for (int i = 0; i < 3000; ++i)
+            png += Chunk("zzZz", QByteArray(1000, 'x'));
+        QByteArray end = Chunk("IEND", {});
+        end[end.size() - 1] = char(end[end.size() - 1] ^ 0x01);
+        const QString input = dir.filePath("late fault.png");
+        Write(input, png + end);
+        for (int run = 0; run < 5; ++run) {
+            const tool::Result result = tool::Run({"-q", "85", "-out", "jpeg", input});
+            QCOMPARE(result.exitCode, 1);
+            QVERIFY2(result.stdErr.contains("checksum"), result.stdErr.constData());
+            QCOMPARE(tool::Others(dir.path(), {"late fault.png"}), QStringList());
+        }
+    }
+
     void missingInputAndFolders() {
         QTemporaryDir dir;
         tool::Result result = tool::Run({"-q", "85", "-out", "jpeg", dir.filePath("absent.png")});
