@@ -8,7 +8,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pictavor"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("pictavor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pictavor.Pictavor"));
     const startfiles::StartFiles start =
         startfiles::FromArguments(QApplication::arguments().mid(1), QDir::currentPath());
     for (const QString& missing : start.missing)
