@@ -4,6 +4,7 @@
 # <prefix>/lib/pictavor/ with the executable and the files it looks for beside itself,
 # <prefix>/bin/pictavor (a link to the executable) and <prefix>/bin/pictavor-converter, the man
 # pages, the desktop entry, the AppStream metainfo, the icons and the licence notes.
+# `cpack -G DEB` in the build folder makes pictavor_<version>_amd64.deb from that layout.
 
 include(GNUInstallDirs)
 
@@ -83,3 +84,61 @@ foreach(size 48 64 128)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES resources/pictavor.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+
+# --- The Debian package --------------------------------------------------------------------
+# What the embedded page splitter needs at run time: it is a copy of the system's tiffsplit and
+# links the system's libtiff. dpkg-shlibdeps works it out as it does for the package's own
+# executables (it wants a debian/control beside it).
+set(PICTAVOR_SPLITTER_DEPENDS)
+find_program(PICTAVOR_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PICTAVOR_DPKG_SHLIBDEPS)
+  file(WRITE ${PICTAVOR_PACKAGING_DIR}/shlibdeps/debian/control "Source: pictavor\n\nPackage: pictavor\nArchitecture: any\n")
+  execute_process(COMMAND ${PICTAVOR_DPKG_SHLIBDEPS} -O -e${PICTAVOR_TIFFSPLIT}
+    WORKING_DIRECTORY ${PICTAVOR_PACKAGING_DIR}/shlibdeps
+    OUTPUT_VARIABLE splitter_substvars ERROR_VARIABLE splitter_errors RESULT_VARIABLE splitter_result
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(splitter_result EQUAL 0 AND splitter_substvars MATCHES "shlibs:Depends=([^\n]+)")
+    set(PICTAVOR_SPLITTER_DEPENDS "${CMAKE_MATCH_1}")
+  else()
+    message(WARNING "dpkg-shlibdeps found no dependencies of ${PICTAVOR_TIFFSPLIT}: ${splitter_errors}")
+  endif()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pictavor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Pictavor developers")
+set(CPACK_PACKAGE_CONTACT "Pictavor developers <support@pictavor.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert many image files to JPEG in one run")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Pictavor fills a list with image files (file dialog, drag and drop of files
+and folders, a folder scan for one extension, or its example files) and
+converts them to JPEG one after another, into one folder or beside each
+source, at the chosen quality. It reads BMP, GIF, ICO, WMF, PNG, NEF camera
+raw files and multi-page TIFF files.
+.
+The converter it uses, pictavor-converter, also converts PNG, TIFF and camera
+raw files to JPEG from the command line.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pictavor.org/)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Appended to what dpkg-shlibdeps finds for the program and the converter. The window's font is
+# Arial, which fonts-liberation stands in for.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+if(PICTAVOR_SPLITTER_DEPENDS)
+  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "${PICTAVOR_SPLITTER_DEPENDS}, ")
+endif()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)
+
+# Builds the package from this build tree and checks it (skipped where the dpkg tools are
+# missing; `ctest -LE package` leaves it out).
+add_test(NAME package_test_deb_package
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/test_deb_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND})
+set_tests_properties(package_test_deb_package PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 600)
