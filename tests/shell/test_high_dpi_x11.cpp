@@ -20,16 +20,6 @@ namespace {
 
 inline constexpr qreal kScale = 2;
 
-// The smallest rectangle that holds every pixel that differs between two images of one size.
-QRect ChangedArea(const QImage& a, const QImage& b) {
-    QRect area;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                area |= QRect(x, y, 1, 1);
-    return area;
-}
-
 QImage Grab(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // The ink of text drawn whole, in device pixels, on a device of the window's density.
@@ -44,7 +34,7 @@ QSize InkOfText(const QString& text, const QFont& font) {
         painter.setPen(Qt::black);
         painter.drawText(QPointF(20, 50), text);
     }
-    return ChangedArea(blank, canvas).size();
+    return testsupport::ChangedArea(blank, canvas).size();
 }
 
 }  // namespace
@@ -97,7 +87,7 @@ private slots:
             const QImage without = Grab(widget);
             button ? button->setText(caption) : frame->setTitle(caption);
 
-            const QSize drawn = ChangedArea(without, with).size();
+            const QSize drawn = testsupport::ChangedArea(without, with).size();
             const QSize whole = InkOfText(caption, widget->font());
             const QString what = QStringLiteral("%1 \"%2\": drawn %3x%4, whole %5x%6")
                                      .arg(widget->objectName(), caption).arg(drawn.width()).arg(drawn.height())
