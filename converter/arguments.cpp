@@ -23,7 +23,8 @@ std::string Usage() {
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"
-           "Exit status 0 on success; otherwise 1 with one line on stderr and no output file.\n";
+           "Exit status 0 on success; otherwise 1 with one line on stderr and no output file\n"
+           "(2 for a wrong command line). See also: man pictavor-converter\n";
 }
 
 Parsed Parse(const std::vector<std::string>& args) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the program icon (pictavor.png, 256 x 256) with ImageMagick: a blue tile holding a
-# stack of photo cards with hills and a sun, and an arrow into a JPEG card.
+# stack of photo cards with hills and a sun, and an arrow into a JPEG card; then its 48, 64 and
+# 128 px versions in icons/.
 # Run from the resources folder: bash tools/make_icon.sh
 set -euo pipefail
 size=256
@@ -19,3 +20,8 @@ convert -size ${size}x${size} gradient:'#3a8dde-#1b4fa8' \
   -stroke white -strokewidth 12 -fill none -draw "path 'M 48,200 L 104,200'" \
   -stroke none -fill white -draw "polygon 100,182 124,200 100,218" \
   pictavor.png
+# The smaller sizes of the icon theme, scaled down from it.
+for small in 48 64 128; do
+  convert pictavor.png -filter Lanczos -resize ${small}x${small} -depth 8 -strip \
+    -define png:exclude-chunks=date,time PNG32:icons/pictavor-$small.png
+done

@@ -1,5 +1,6 @@
 // `cmake --install` of this build tree into a fresh prefix: the program folder with the
-// executable, skin, pointers and example files, and the desktop entry and icon in their XDG places.
+// executable, skin, pointers and example files, the commands in bin/, and the desktop entry,
+// metainfo, man pages and icons in their XDG places.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 
 class TestInstallLayout : public QObject {
     Q_OBJECT
@@ -32,31 +34,38 @@ private slots:
         QDirIterator files(prefix.path(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext())
             installed << QDir(prefix.path()).relativeFilePath(files.next());
-        const QString programDir = [&] {
-            for (const QString& file : installed)
-                if (file.endsWith(QLatin1String("/pictavor/pictavor")))
-                    return file.left(file.size() - QStringLiteral("/pictavor").size());
-            return QString();
-        }();
-        QVERIFY2(!programDir.isEmpty(), qPrintable(installed.join(u' ')));
+        const QString programDir = QStringLiteral("lib/pictavor");
         for (const QString& file : {QStringLiteral("pictavor"), QStringLiteral("x/o.cjs"),
                                     QStringLiteral("HAND-M.CUR"), QStringLiteral("drag.ico"),
                                     QStringLiteral("Samples/sunset.bmp"), QStringLiteral("Samples/house.wmf"),
                                     QStringLiteral("Samples/three_pages.tif")})
-            QVERIFY2(installed.contains(programDir + u'/' + file), qPrintable(file));
-        QVERIFY(QFileInfo(prefix.path() + u'/' + programDir + QStringLiteral("/pictavor")).isExecutable());
+            QVERIFY2(installed.contains(programDir + u'/' + file), qPrintable(installed.join(u' ')));
+        const QDir root(prefix.path());
+        QVERIFY(QFileInfo(root.filePath(programDir + QStringLiteral("/pictavor"))).isExecutable());
 
-        const QString icon = prefix.path() + QStringLiteral("/share/icons/hicolor/256x256/apps/pictavor.png");
-        QCOMPARE(QImageReader(icon).size(), QSize(256, 256));
+        // The command on PATH is a relative link to the program, so the program still finds
+        // its own folder, and the prefix can move.
+        const QFileInfo command(root.filePath(QStringLiteral("bin/pictavor")));
+        QVERIFY(command.isSymLink());
+        QCOMPARE(QString::fromStdString(std::filesystem::read_symlink(command.filePath().toStdString()).string()),
+                 QStringLiteral("../lib/pictavor/pictavor"));
+        QVERIFY(QFileInfo(root.filePath(QStringLiteral("bin/pictavor-converter"))).isExecutable());
+        for (const QString& page : {QStringLiteral("pictavor.1.gz"), QStringLiteral("pictavor-converter.1.gz")})
+            QVERIFY2(installed.contains(QStringLiteral("share/man/man1/") + page), qPrintable(page));
+        QVERIFY(installed.contains(QStringLiteral("share/metainfo/org.pictavor.Pictavor.metainfo.xml")));
 
-        QSettings entry(prefix.path() + QStringLiteral("/share/applications/pictavor.desktop"), QSettings::IniFormat);
+        for (int size : {48, 64, 128, 256}) {
+            const QString icon = root.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/pictavor.png").arg(size));
+            QCOMPARE(QImageReader(icon).size(), QSize(size, size));
+        }
+
+        QSettings entry(root.filePath(QStringLiteral("share/applications/org.pictavor.Pictavor.desktop")),
+                        QSettings::IniFormat);
         entry.beginGroup(QStringLiteral("Desktop Entry"));
         QCOMPARE(entry.value(QStringLiteral("Type")).toString(), QStringLiteral("Application"));
         QCOMPARE(entry.value(QStringLiteral("Name")).toString(), QStringLiteral("Pictavor"));
         QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("pictavor"));
-        // The entry quotes the path; the reader takes the quotes off.
-        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(),
-                 QStringLiteral("%1/%2/pictavor").arg(prefix.path(), programDir));
+        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("pictavor %F"));
     }
 };
 

@@ -16,21 +16,6 @@
 
 namespace {
 
-// The smallest rectangle that holds every pixel that differs between two screen images.
-QRect ChangedArea(const QImage& before, const QImage& after) {
-    QRect area;
-    const int width = qMin(before.width(), after.width());
-    const int height = qMin(before.height(), after.height());
-    for (int y = 0; y < height; ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            if ((a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF))
-                area |= QRect(x, y, 1, 1);
-    }
-    return area;
-}
-
 QImage GrabScreen() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -76,10 +61,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 30000);
         // The window, without a window manager, is its client area: 536 x 544 in the middle.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QTRY_COMPARE_WITH_TIMEOUT(ChangedArea(before, GrabScreen()).size(), QSize(536, 544), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::ChangedArea(before, GrabScreen()).size(), QSize(536, 544), 30000);
         QTest::qWait(500);  // let the last paint land before the picture is kept
         const QImage after = GrabScreen();
-        const QRect window = ChangedArea(before, after);
+        const QRect window = testsupport::ChangedArea(before, after);
         QCOMPARE(window.size(), QSize(536, 544));
         QVERIFY2(qAbs(window.center().x() - screen.center().x()) <= 1 &&
                      qAbs(window.center().y() - screen.center().y()) <= 1,

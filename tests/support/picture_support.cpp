@@ -31,6 +31,22 @@ QImage MakeTestPicture(int width, int height) {
     return image;
 }
 
+QRect ChangedArea(const QImage& before, const QImage& after) {
+    const QImage a = before.convertToFormat(QImage::Format_RGB32);
+    const QImage b = after.convertToFormat(QImage::Format_RGB32);
+    QRect area;
+    const int width = qMin(a.width(), b.width());
+    const int height = qMin(a.height(), b.height());
+    for (int y = 0; y < height; ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if ((lineA[x] & 0xFFFFFF) != (lineB[x] & 0xFFFFFF))
+                area |= QRect(x, y, 1, 1);
+    }
+    return area;
+}
+
 double Psnr(const QImage& a, const QImage& b) {
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);

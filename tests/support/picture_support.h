@@ -3,6 +3,7 @@
 // picture comparisons.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 namespace testsupport {
@@ -21,5 +22,9 @@ QImage OnWhite(const QImage& image);
 
 // Peak signal-to-noise ratio of b against a, over RGB; both must have the same size.
 double Psnr(const QImage& a, const QImage& b);
+
+// The smallest rectangle that holds every pixel whose colour differs between two images (alpha
+// left out), over the area they share; empty when none differs.
+QRect ChangedArea(const QImage& before, const QImage& after);
 
 }  // namespace testsupport
