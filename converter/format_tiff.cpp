@@ -20,6 +20,10 @@ static_assert(std::endian::native == std::endian::little, "RGBA rasters are read
 // Largest single buffer libtiff may allocate for one file.
 constexpr tmsize_t kMaxLibtiffAlloc = tmsize_t(256) << 20;
 
+// More samples per pixel than any colour model with its extra channels uses: such a directory
+// is damaged, and its rows would be absurdly wide.
+constexpr std::uint16_t kMaxSamplesPerPixel = 64;
+
 int KeepError(TIFF*, void* user, const char* module, const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
@@ -55,6 +59,11 @@ public:
         if (!tif_)
             throw image::Error(Reason("cannot read the TIFF header"));
         TIFF* tif = tif_.get();
+        std::uint16_t samples = 1;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        if (samples == 0 || samples > kMaxSamplesPerPixel)
+            throw image::Error("the TIFF claims " + std::to_string(samples) + " samples per pixel; at most " +
+                               std::to_string(kMaxSamplesPerPixel) + " are read");
         std::uint32_t width = 0, height = 0;
         TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
@@ -62,10 +71,9 @@ public:
         header_.width = width;
         header_.height = height;
 
-        std::uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+        std::uint16_t bits = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
         std::uint16_t compression = COMPRESSION_NONE, inkset = INKSET_CMYK, orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
         TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
         TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
         TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -135,6 +143,8 @@ public:
         } else {
             Rgba();
         }
+        // From here on, any error libtiff reports is damage in the image data (see CheckDecoded).
+        lastError_.clear();
     }
 
     ~TiffSource() override {
@@ -152,6 +162,13 @@ public:
 private:
     std::string Reason(const std::string& fallback) const {
         return lastError_.empty() ? fallback : fallback + " (" + lastError_ + ")";
+    }
+
+    // Some codecs report damage (a CCITT "Bad code word", say) and still hand out the row they
+    // made up: a row read while libtiff reported an error is refused with that error.
+    void CheckDecoded(std::uint32_t y) const {
+        if (!lastError_.empty())
+            throw image::Error("cannot decode TIFF row " + std::to_string(y) + " (" + lastError_ + ")");
     }
 
     enum class Mode { Direct, Palette, Unpack };
@@ -191,7 +208,7 @@ private:
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif_.get(), message))
             throw image::Error(std::string("unsupported TIFF: ") + message);
-        if (!TIFFRGBAImageBegin(&rgba_, tif_.get(), 0, message))
+        if (!TIFFRGBAImageBegin(&rgba_, tif_.get(), /*stoponerr=*/1, message))
             throw image::Error(Reason(std::string("unsupported TIFF: ") + message));
         rgbaStarted_ = true;
         // Rows come in stored order; the orientation is applied by the pixel policy.
@@ -213,6 +230,7 @@ private:
         for (std::uint32_t y = 0; y < header_.height; ++y) {
             if (TIFFReadScanline(tif, scanline_.data(), y, 0) < 0)
                 throw image::Error(Reason("cannot read TIFF row " + std::to_string(y)));
+            CheckDecoded(y);
             const std::uint8_t* row = scanline_.data();
             if (mode_ == Mode::Unpack) {
                 policy::UnpackSamples(row, bits_, samples_, keep_, invert_, expanded.data(), header_.width);
@@ -235,6 +253,7 @@ private:
             rgba_.col_offset = 0;
             if (!TIFFRGBAImageGet(&rgba_, raster.data(), header_.width, rows))
                 throw image::Error(Reason("cannot read TIFF rows from " + std::to_string(y)));
+            CheckDecoded(y);
             for (std::uint32_t r = 0; r < rows; ++r)
                 if (!emit(reinterpret_cast<const std::uint8_t*>(&raster[std::size_t(r) * header_.width])))
                     return;
