@@ -1,7 +1,8 @@
-// TIFF through libtiff, first page only. Plain strip images of the common kinds (gray and
-// palette of 1 to 8 bits, 16-bit gray, 8/16-bit RGB with or without alpha, 8/16-bit CMYK, JPEG)
-// stream scanline by scanline; every other kind (tiles, planar, YCbCr, old JPEG, odd depths)
-// goes through libtiff's RGBA reader one strip or tile row at a time.
+// TIFF through libtiff, first page only. Plain strip images of
+// the common kinds (gray and palette of 1 to 8 bits, 16-bit gray, 8/16-bit RGB with or without
+// alpha, 8/16-bit CMYK, JPEG) stream scanline by scanline, or strip by strip when each sample
+// lies in a plane of its own; every other kind (tiles, YCbCr, old JPEG, odd depths) goes through
+// libtiff's RGBA reader one strip or tile row at a time.
 
 #include "formats.h"
 #include "pixel_policy.h"
@@ -101,8 +102,9 @@ public:
         const bool gray = photometric_ == PHOTOMETRIC_MINISBLACK || photometric_ == PHOTOMETRIC_MINISWHITE;
         header_.grayOutput = gray;
 
-        const bool plain = !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG &&
-                           (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID) &&
+        // Each sample in a plane of its own: read strip by strip and put together row by row.
+        const bool separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+        const bool plain = !TIFFIsTiled(tif) && (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID) &&
                            compression != COMPRESSION_OJPEG &&
                            (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16);
         // Colour channels and whether one alpha sample follows them.
@@ -115,7 +117,8 @@ public:
             colours = 4;
         const bool withAlpha = colours != 4 && samples > colours && (premul || straight);
 
-        if (plain && compression == COMPRESSION_JPEG && photometric_ == PHOTOMETRIC_YCBCR && bits == 8 && samples == 3) {
+        if (plain && !separate && compression == COMPRESSION_JPEG && photometric_ == PHOTOMETRIC_YCBCR && bits == 8 &&
+            samples == 3) {
             TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
             Native(Mode::Direct, image::Layout::Rgb8);
         } else if (plain && photometric_ == PHOTOMETRIC_PALETTE && samples == 1 && bits <= 8 && LoadPalette()) {
@@ -123,8 +126,8 @@ public:
         } else if (plain && colours > 0 && samples >= colours) {
             keep_ = colours + (withAlpha ? 1 : 0);
             invert_ = photometric_ == PHOTOMETRIC_MINISWHITE ? 1 : 0;
-            const bool wide = bits == 16 && keep_ == samples && invert_ == 0;
-            const bool direct = (bits == 8 && keep_ == samples && invert_ == 0) || wide;
+            const bool wide = !separate && bits == 16 && keep_ == samples && invert_ == 0;
+            const bool direct = !separate && ((bits == 8 && keep_ == samples && invert_ == 0) || wide);
             image::Layout layout;
             switch (keep_) {
             case 1: layout = wide ? image::Layout::Gray16 : image::Layout::Gray8; break;
@@ -139,7 +142,7 @@ public:
                                     : (wide ? image::Layout::Rgba16 : image::Layout::Rgba8);
                 break;
             }
-            Native(direct ? Mode::Direct : Mode::Unpack, layout);
+            Native(separate ? Mode::Planes : direct ? Mode::Direct : Mode::Unpack, layout);
         } else {
             Rgba();
         }
@@ -153,7 +156,9 @@ public:
     }
 
     void ReadRows(const image::RowCallback& emit) override {
-        if (native_)
+        if (native_ && mode_ == Mode::Planes)
+            ReadPlanes(emit);
+        else if (native_)
             ReadScanlines(emit);
         else
             ReadRgbaBands(emit);
@@ -171,17 +176,28 @@ private:
             throw image::Error("cannot decode TIFF row " + std::to_string(y) + " (" + lastError_ + ")");
     }
 
-    enum class Mode { Direct, Palette, Unpack };
+    // Planes: one sample per plane, kept_ planes read strip by strip, unpacked and interleaved.
+    enum class Mode { Direct, Palette, Unpack, Planes };
 
     void Native(Mode mode, image::Layout layout) {
         native_ = true;
         mode_ = mode;
         header_.layout = layout;
+        // A row of one plane, or of all samples together.
         const std::uint64_t scanline = TIFFScanlineSize64(tif_.get());
-        const std::uint64_t needed = (std::uint64_t(header_.width) * bits_ * samples_ + 7) / 8;
+        const int rowSamples = mode == Mode::Planes ? 1 : samples_;
+        const std::uint64_t needed = (std::uint64_t(header_.width) * bits_ * rowSamples + 7) / 8;
         if (scanline == 0 || scanline < needed || scanline > (std::uint64_t(64) << 20))
             throw image::Error(Reason("the TIFF row size does not fit its width and samples"));
         scanline_.resize(scanline);
+        if (mode == Mode::Planes) {
+            std::uint32_t rows = 0;
+            TIFFGetFieldDefaulted(tif_.get(), TIFFTAG_ROWSPERSTRIP, &rows);
+            band_ = std::clamp<std::uint32_t>(rows, 1, header_.height);
+            if (TIFFNumberOfStrips(tif_.get()) < std::uint32_t(samples_) * ((header_.height + band_ - 1) / band_))
+                throw image::Error(Reason("the TIFF has fewer strips than its planes need"));
+            policy::CheckHeldBytes(std::uint64_t(keep_) * band_ * scanline, limits_, "one TIFF strip of each plane");
+        }
     }
 
     bool LoadPalette() {
@@ -242,6 +258,35 @@ private:
             }
             if (!emit(row))
                 return;
+        }
+    }
+
+    void ReadPlanes(const image::RowCallback& emit) {
+        TIFF* tif = tif_.get();
+        const std::size_t rowBytes = scanline_.size();
+        const tstrip_t stripsPerPlane = TIFFNumberOfStrips(tif) / tstrip_t(samples_);
+        std::vector<std::uint8_t> strips(std::size_t(keep_) * band_ * rowBytes);
+        std::vector<std::uint8_t> plane(header_.width);
+        std::vector<std::uint8_t> row(std::size_t(header_.width) * keep_);
+        for (std::uint32_t y = 0; y < header_.height; y += band_) {
+            const std::uint32_t rows = std::min(band_, header_.height - y);
+            const tmsize_t wanted = tmsize_t(rows * rowBytes);
+            for (int s = 0; s < keep_; ++s) {
+                std::uint8_t* to = strips.data() + std::size_t(s) * band_ * rowBytes;
+                if (TIFFReadEncodedStrip(tif, tstrip_t(s) * stripsPerPlane + y / band_, to, wanted) < wanted)
+                    throw image::Error(Reason("cannot read TIFF rows from " + std::to_string(y)));
+                CheckDecoded(y);
+            }
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                for (int s = 0; s < keep_; ++s) {
+                    const std::uint8_t* in = strips.data() + (std::size_t(s) * band_ + r) * rowBytes;
+                    policy::UnpackSamples(in, bits_, 1, 1, s == 0 ? invert_ : 0, plane.data(), header_.width);
+                    for (std::uint32_t x = 0; x < header_.width; ++x)
+                        row[std::size_t(x) * keep_ + s] = plane[x];
+                }
+                if (!emit(row.data()))
+                    return;
+            }
         }
     }
 
