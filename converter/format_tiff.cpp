@@ -1,4 +1,4 @@
-// TIFF through libtiff, first page only. Plain strip images of
+// TIFF through libtiff, one page (the first unless another is asked for). Plain strip images of
 // the common kinds (gray and palette of 1 to 8 bits, 16-bit gray, 8/16-bit RGB with or without
 // alpha, 8/16-bit CMYK, JPEG) stream scanline by scanline, or strip by strip when each sample
 // lies in a plane of its own; every other kind (tiles, YCbCr, old JPEG, odd depths) goes through
@@ -55,11 +55,17 @@ TiffPtr OpenQuiet(const std::string& path, std::string* lastError) {
 
 class TiffSource final : public image::Source {
 public:
-    TiffSource(const std::string& path, const image::Limits& limits) : limits_(limits) {
+    TiffSource(const std::string& path, const image::Limits& limits, int page) : limits_(limits) {
         tif_ = OpenQuiet(path, &lastError_);
         if (!tif_)
             throw image::Error(Reason("cannot read the TIFF header"));
         TIFF* tif = tif_.get();
+        if (page > 1 && !TIFFSetDirectory(tif, tdir_t(page - 1))) {
+            const tdir_t pages = TIFFNumberOfDirectories(tif);
+            if (tdir_t(page) > pages)
+                throw image::Error("it has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+            throw image::Error(Reason("cannot read the directory of page " + std::to_string(page)));
+        }
         std::uint16_t samples = 1;
         TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
         if (samples == 0 || samples > kMaxSamplesPerPixel)
@@ -353,8 +359,16 @@ bool LooksLikeRawTiff(const std::string& path, const std::uint8_t* head, std::si
            TIFFGetField(tif.get(), TIFFTAG_MAKE, &make) && make && *make;
 }
 
-std::unique_ptr<image::Source> OpenTiff(const std::string& path, const image::Limits& limits) {
-    return std::make_unique<TiffSource>(path, limits);
+std::unique_ptr<image::Source> OpenTiff(const std::string& path, const image::Limits& limits, int page) {
+    return std::make_unique<TiffSource>(path, limits, page);
+}
+
+int TiffPageCount(const std::string& path) {
+    std::string error;
+    TiffPtr tif = OpenQuiet(path, &error);
+    if (!tif)
+        throw image::Error("cannot read the TIFF header" + (error.empty() ? std::string() : " (" + error + ")"));
+    return int(TIFFNumberOfDirectories(tif.get()));
 }
 
 }  // namespace formats
