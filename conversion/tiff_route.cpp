@@ -2,7 +2,9 @@
 
 #include "conversion/converter_route.h"
 #include "conversion/output_path.h"
+#include "conversion/route_failure.h"
 #include "conversion/route_values.h"
+#include "conversion/store_result.h"
 #include "conversion/tool_resources.h"
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
@@ -31,7 +33,7 @@ struct StoreLines {
     int marker, run, present, copy, remove, next;
 };
 inline constexpr StoreLines kPageLines{252, 256, 274, 278, 280, 282};
-// The same for the fallback through the whole working copy, when a page gave no result.
+// The same for converting a page from the whole working copy, when its page file gave no result.
 inline constexpr StoreLines kWholeCopyLines{288, 290, 308, 310, 312, 314};
 
 // The name the converter gives its result, without ".jpg": the input's name without its last
@@ -44,6 +46,20 @@ QString ResultStem(const QString& name) {
 bool UnsafeInBatchLine(QChar c) {
     return c.unicode() < 32 || c.unicode() == 127 || (c.unicode() >= 128 && c.unicode() < 160) ||
            c == u'"' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The number of pages of the working copy as the converter counts them. Raises with the
+// converter's reason when it cannot read the file.
+int PageCount(const RouteValues& values, const QString& folder, const QString& workingCopy, const QString& sourceName) {
+    const QString line = process::QuoteArgument(folder + QString::fromLatin1(tools::kConverterFile)) +
+                         QStringLiteral(" -page-count ") + process::QuoteArgument(workingCopy);
+    process::Captured said;
+    const qint32 exitCode = process::RunAndWait(line, 0, ProgressOf(values), &said);
+    bool ok = false;
+    const int count = QString::fromUtf8(said.output).trimmed().toInt(&ok);
+    if (exitCode != 0 || !ok || count < 0)
+        RaiseNoResult(sourceName, ConverterReason(said.errorLine, exitCode == 0 ? 1 : exitCode, workingCopy, sourceName));
+    return count;
 }
 
 }  // namespace
@@ -77,6 +93,7 @@ qint32 RunBatchAndWait(const dialogs::DialogHost& host, const QString& folder, c
 }
 
 void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder, const QString& sourcePath) {
+    const QString sourceName = files::GetFileNamePart(sourcePath);
     int line = 186;
     for (const tools::ToolFile& tool : tools::kToolFiles) {
         run.Do(line, [&] { tools::EnsureTool(runFolder, tool.id, QString::fromLatin1(tool.fileName)); });
@@ -96,59 +113,79 @@ void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, con
             errors::Raise(errors::PathFileAccessError, QStringLiteral("Cannot make the folder %1").arg(copyFolder));
         workingCopy = copyFolder + u'/' + WorkingCopyName(sourcePath);
     });
-    run.Do(218, [&] { files::CopyFileSafe(sourcePath, workingCopy); });
+    const bool copied = run.Do(218, [&] {
+        try {
+            files::CopyFileOrRaise(sourcePath, workingCopy);
+        } catch (const errors::ErrorRecord& failure) {
+            RaiseNoResult(sourceName, QStringLiteral("it cannot be copied (%1)").arg(failure.description));
+        }
+    });
 
     QString baseOutput;
     run.Do(222, [&] { baseOutput = files::CollapseBackslashes(BaseOutputPath(values.output, sourcePath)); });
 
-    QString splitterLine;
-    run.Do(220, [&] {
-        splitterLine = process::QuoteArgument(runFolder + QString::fromLatin1(tools::kSplitterFile)) + u' ' +
-                       process::QuoteArgument(workingCopy) + QStringLiteral(" veskadorn");
-    });
-    run.Do(232, [&] { RunBatchAndWait(values.dialogs, runFolder, QStringLiteral("/tiffsplit.bat"), splitterLine); });
-    // The batch has ended when the open returns, so there is nothing to wait for: a marker still
-    // there means that its last line could not delete it. The window gets its turn.
-    run.Do(240, [] { QCoreApplication::processEvents(); });
-
     QStringList pages;
-    run.Do(244, [&] { pages = files::ListFilesByPattern(runFolder, QString::fromLatin1(kPagePattern)); });
-    const auto pageCount = std::count_if(pages.cbegin(), pages.cend(),
-                                         [](const QString& name) { return !name.startsWith(u'~'); });
+    int pageCount = 0;
+    if (copied) {
+        QString splitterLine;
+        run.Do(220, [&] {
+            splitterLine = process::QuoteArgument(runFolder + QString::fromLatin1(tools::kSplitterFile)) + u' ' +
+                           process::QuoteArgument(workingCopy) + QStringLiteral(" veskadorn");
+        });
+        run.Do(232, [&] { RunBatchAndWait(values.dialogs, runFolder, QStringLiteral("/tiffsplit.bat"), splitterLine); });
+        // The batch has ended when the open returns, so there is nothing to wait for: a marker
+        // still there means that its last line could not delete it. The window gets its turn.
+        run.Do(240, [] { QCoreApplication::processEvents(); });
+        run.Do(244, [&] { pages = files::ListFilesByPattern(runFolder, QString::fromLatin1(kPagePattern)); });
+        // The splitter stops at a page it cannot copy: the converter's count of the pages tells
+        // which are missing. When it cannot read the file at all, that is the source's failure.
+        run.Do(244, [&] {
+            try {
+                pageCount = PageCount(values, runFolder, workingCopy, sourceName);
+            } catch (const errors::ErrorRecord&) {
+                if (pages.isEmpty())
+                    throw;
+            }
+        });
+    }
+    const int total = std::max(pageCount, static_cast<int>(pages.size()));
     int pageNumber = 1;  // 246
 
-    // Converts inputPath with the converter tool in a batch file and stores its result (in
-    // inputPath's folder, named by resultStem) as the next page. False when there was no result.
-    const auto convertAndStore = [&](const StoreLines& at, const QString& inputPath) {
+    // Converts inputPath (page `page` of it when page > 0) with the converter tool in a batch file
+    // and stores its result (in inputPath's folder, named by resultStem) as the next page. False
+    // when there was no result; then, where failure is given, the box says so.
+    const auto convertAndStore = [&](const StoreLines& at, const QString& inputPath, int page, const QString& failure) {
         const QString result = files::GetFolderPart(inputPath) + ResultStem(files::GetFileNamePart(inputPath)) +
                                QStringLiteral(".jpg");
         run.Do(at.marker, [&] { WriteMarker(runFolder); });
         run.Do(at.run, [&] {
-            RunBatchAndWait(values.dialogs, runFolder, QStringLiteral("/nconvert.bat"),
-                            ConverterCommandLine(runFolder, values.quality, inputPath));
+            QString errorLine;
+            const qint32 exitCode =
+                RunBatchAndWait(values.dialogs, runFolder, QStringLiteral("/nconvert.bat"),
+                                ConverterCommandLine(runFolder, values.quality, inputPath, page), &errorLine);
+            if (!failure.isEmpty() && !files::IsExistingFile(result))
+                RaiseNoResult(failure, ConverterReason(errorLine, exitCode, inputPath, sourceName));
         });
         if (!run.If(at.present, [&] { return files::IsExistingFile(result); }))
             return false;
-        const QString output = PageOutputPath(baseOutput, pageNumber, static_cast<int>(pageCount));
-        run.Do(at.copy, [&] { files::CopyFileSafe(result, output); });
+        run.Do(at.copy, [&] { StoreResult(result, PageOutputPath(baseOutput, pageNumber, total)); });
         run.Do(at.remove, [&] { files::DeleteFileSafe(result); });
         run.Do(at.next, [&] { ++pageNumber; });
         return true;
     };
 
-    bool firstPage = true;
-    for (const QString& name : std::as_const(pages)) {
+    for (int page = 1; page <= total; ++page) {
+        const QString name = page <= pages.size() ? pages[page - 1] : QString();
         if (run.If(250, [&] { return name.startsWith(u'~'); }))
             continue;
         QString pagePath;
-        run.Do(254, [&] { pagePath = runFolder + u'/' + name; });
-        // The converter reads the first page of a whole file, so the working copy can stand in
-        // for the first page only: for a later page it would store the first page's picture
-        // under that page's name.
-        if (!convertAndStore(kPageLines, pagePath) && firstPage)
-            convertAndStore(kWholeCopyLines, workingCopy);
-        firstPage = false;
-        run.Do(316, [&] { files::DeleteFileSafe(pagePath); });
+        if (!name.isEmpty())
+            run.Do(254, [&] { pagePath = runFolder + u'/' + name; });
+        const QString what = total == 1 ? sourceName : QStringLiteral("page %1 of %2").arg(page).arg(sourceName);
+        if (pagePath.isEmpty() || !convertAndStore(kPageLines, pagePath, 0, QString()))
+            convertAndStore(kWholeCopyLines, workingCopy, page, what);
+        if (!pagePath.isEmpty())
+            run.Do(316, [&] { files::DeleteFileSafe(pagePath); });
     }
 
     if (run.If(320, [&] { return files::IsExistingFile(workingCopy); }))

@@ -1,7 +1,9 @@
 #pragma once
 // The TIFF route: the page splitter cuts a copy of the source into single-page files in the
 // run's folder, the converter tool turns each page into a JPEG, and each JPEG is copied to the
-// output folder. Both tools run from batch files whose last line deletes a marker file.
+// output folder. Both tools run from batch files whose last line deletes a marker file. A page
+// that the splitter could not write, or wrote so that the converter cannot read it, is
+// converted from the copy by its page number.
 
 #include "platform/dialogs.h"
 
@@ -34,8 +36,8 @@ QString WorkingCopyName(const QString& sourcePath);
 qint32 RunBatchAndWait(const dialogs::DialogHost& host, const QString& folder, const QString& batchName,
                        const QString& toolLine, QString* errorLine = nullptr);
 
-// Statements 184 to 322 of the run for one TIF or TIFF source, working in runFolder. Failed
-// conversions are silent.
+// Statements 184 to 322 of the run for one TIF or TIFF source, working in runFolder. A page that
+// nothing can convert is reported in the run's error box with the converter's reason.
 void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder, const QString& sourcePath);
 
 }  // namespace routes
