@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
     // Steps of a run besides the tools and the encoder.
     const QString tool = temp + "/nconvert.exe";
     const double ensureTool = benchtiming::MedianMs(15, [&] {
-        tools::EnsureTool(tools::kConverterResource, QStringLiteral("/nconvert.exe"));
+        tools::EnsureTool(temp, tools::kConverterResource, QStringLiteral("/nconvert.exe"));
         files::DeleteFileSafe(tool);
     });
     const double copyPngIn = benchtiming::MedianMs(9, [&] {
@@ -377,14 +377,13 @@ int main(int argc, char** argv) {
     });
     const QString someJpeg = root + "/run-out/pages01_01.jpg";
     const double copyJpegOut = benchtiming::MedianMs(15, [&] {
-        files::CopyFileSafe(someJpeg, temp + "/copy.jpg");
+        files::CopyFileWhole(someJpeg, temp + "/copy.jpg");
         files::DeleteFileSafe(temp + "/copy.jpg");
     });
     Form1 form;
     const double batch = benchtiming::MedianMs(15, [&] {
         files::WriteTextFile(QStringLiteral("Pictavor"), temp + QString::fromLatin1(routes::kMarkerName));
-        routes::RunBatchAndWait(form.Dialogs, QStringLiteral("/nconvert.bat"), QStringLiteral("\"/bin/true\""),
-                                QStringLiteral("/bin/true"));
+        routes::RunBatchAndWait(form.Dialogs, temp, QStringLiteral("/nconvert.bat"), QStringLiteral("\"/bin/true\""));
     });
     const double plainProcess = benchtiming::MedianMs(15, [] { TimeProcess(QStringLiteral("/bin/true"), {}); });
 

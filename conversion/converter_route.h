@@ -1,6 +1,8 @@
 #pragma once
-// The converter route: PNG and NEF files through the converter tool, run from the temporary
-// folder on a copy of the source.
+// The converter route: PNG and NEF files through the converter tool, run from the run's folder
+// on a copy of the source.
+
+#include "platform/process_runner.h"
 
 #include <QString>
 
@@ -8,7 +10,6 @@ namespace guard { class GuardedHandler; }
 
 namespace routes {
 
-struct ListedFiles;
 struct RouteValues;
 
 // Which of the two uses of the route: the temporary input's name and the statement numbers.
@@ -19,14 +20,19 @@ struct ConverterInput {
 inline constexpr ConverterInput kPngInput{"/temp.png", 0};
 inline constexpr ConverterInput kNefInput{"/temp.nef", 186};
 
-// The converter's command line for an input in the temporary folder at the slider's quality:
-// "<temp>/nconvert.exe" -q <quality> -out jpeg "<input>".
-QString ConverterCommandLine(const QString& tempFolder, int quality, const QString& inputPath);
+// The converter's command line for an input in the run's folder at the slider's quality:
+// "<folder>/nconvert.exe" -q <quality> -out jpeg "<input>", with -page <page> before the
+// input when page is above 0.
+QString ConverterCommandLine(const QString& folder, int quality, const QString& inputPath, int page = 0);
 
-// Converts sourcePath to outputPath. Failures of the conversion are silent: no result means no
-// output. Errors of the steps themselves go to the run's error box.
-void ConvertViaNConvert(const RouteValues& values, guard::GuardedHandler& run, const ListedFiles& listed,
-                        const QString& sourcePath, const QString& outputPath,
-                        const ConverterInput& input);
+// The progress context of a wait for a tool: the run's progress bar as it stands, and the
+// number of list items.
+process::ProgressContext ProgressOf(const RouteValues& values);
+
+// Converts sourcePath to outputPath, working in runFolder. A source that gives no result is
+// reported in the run's error box with the converter's reason, as are errors of the steps
+// themselves; the run goes on.
+void ConvertViaNConvert(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder,
+                        const QString& sourcePath, const QString& outputPath, const ConverterInput& input);
 
 }  // namespace routes

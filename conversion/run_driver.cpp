@@ -1,7 +1,6 @@
 // "Start Converting": walks the file list in order and hands each item to its route.
 
 #include "conversion/converter_route.h"
-#include "conversion/listed_files.h"
 #include "conversion/output_path.h"
 #include "conversion/picture_route.h"
 #include "conversion/route_values.h"
@@ -10,10 +9,11 @@
 #include "conversion/routing.h"
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
+#include "platform/file_write.h"
 #include "platform/path_text.h"
 #include "platform/guarded_handler.h"
 #include "platform/progress_bar.h"
-#include "platform/temp_folder.h"
+#include "platform/run_folder.h"
 #include "shell/form1.h"
 
 #include <QCoreApplication>
@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 
@@ -59,9 +61,6 @@ void Form1::PushButton2_Click() {
         return;
     }
 
-    // The list's files by their real paths, so that no step of the run replaces or deletes one.
-    routes::ListedFiles listed;
-
     // What the routes use of the window, read when an item's turn comes.
     const auto outputRule = [&] {
         return routes::OutputRule{Text1->text(), Option1->isChecked(), Option2->isChecked()};
@@ -71,8 +70,19 @@ void Form1::PushButton2_Click() {
                                    ListView1->topLevelItemCount()};
     };
 
+    // Every temporary file of the run lives in a folder of its own, removed at the run's end. A
+    // temporary folder that cannot hold it ends the run here, with one box.
+    std::optional<runfolder::RunFolder> folder;
     int n = 0;
-    run.Do(110, [&] { n = ListView1->topLevelItemCount(); });
+    const bool ready = run.Do(110, [&] {
+        folder.emplace(runfolder::Create());
+        RunFolderPath = folder->path();
+        n = ListView1->topLevelItemCount();
+    });
+    if (!ready) {
+        finish();
+        return;
+    }
     for (int i = 1; i <= n; ++i) {
         QString source;
         QString key;
@@ -94,36 +104,27 @@ void Form1::PushButton2_Click() {
         run.Do(128, [&] { outputPath = routes::BaseOutputPath(outputRule(), source) + QStringLiteral(".jpg"); });
         run.Do(136, [&] { outputPath = files::CollapseBackslashes(outputPath); });
 
-        // A file of the list is the user's own, never a place for a result: an item whose result
-        // would replace one is reported and left out.
         const routes::Route route = routes::RouteFor(key);
-        routes::Refresh(listed, ListView1);
-        const auto outputFree = [&](int line) {
-            return run.Do(line, [&] { routes::RefuseListedOutput(listed, outputPath); });
-        };
         if (run.If(138, [&] { return route == routes::Route::ConverterPng; })) {
-            if (outputFree(138))
-                routes::ConvertViaNConvert(routeValues(), run, listed, source, outputPath, routes::kPngInput);
+            routes::ConvertViaNConvert(routeValues(), run, folder->path(), source, outputPath, routes::kPngInput);
         } else if (run.If(182, [&] { return route == routes::Route::Tiff; })) {
-            routes::ConvertTiffPages(routeValues(), run, listed, source);
+            routes::ConvertTiffPages(routeValues(), run, folder->path(), source);
         } else if (run.If(324, [&] { return route == routes::Route::ConverterNef; })) {
-            if (outputFree(324))
-                routes::ConvertViaNConvert(routeValues(), run, listed, source, outputPath, routes::kNefInput);
+            routes::ConvertViaNConvert(routeValues(), run, folder->path(), source, outputPath, routes::kNefInput);
         } else if (run.If(368, [&] { return route == routes::Route::Picture; })) {
-            if (outputFree(368))
-                routes::ConvertViaPictureLoader(CreatorPicture, Slider1->value(), run, source, outputPath);
+            routes::ConvertViaPictureLoader(CreatorPicture, Slider1->value(), run, source, outputPath);
         }
     }  // 378
 
     int line = 380;
-    // The tool files that routes may leave in the temporary folder, deleted after every run.
+    // The tool files that routes may leave in the run's folder, deleted after every run.
     for (const tools::ToolFile& tool : tools::kToolFiles) {
-        run.Do(line, [&] {
-            routes::Refresh(listed, ListView1);
-            routes::DeleteUnlessListed(listed, tempfolder::TempFolder() + QString::fromLatin1(tool.fileName));
-        });
+        run.Do(line, [&] { files::DeleteFileSafe(folder->path() + QString::fromLatin1(tool.fileName)); });
         line += 2;
     }
+    // Then the run's folder goes with everything still in it.
+    folder.reset();
+    RunFolderPath.clear();
     run.Do(390, [&] { SetDefaultPointer(); });
     run.Do(392, [&] { progress::SetValue(ProgressBar1, 0); });
     run.Do(394, [&] { progress::SetText(ProgressBar1, QStringLiteral("Progress Bar")); });

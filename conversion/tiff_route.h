@@ -1,21 +1,25 @@
 #pragma once
 // The TIFF route: the page splitter cuts a copy of the source into single-page files in the
-// temporary folder, the converter tool turns each page into a JPEG, and each JPEG is copied to
-// the output folder. Both tools run from batch files whose last line deletes a marker file.
-
-#include <QString>
+// run's folder, the converter tool turns each page into a JPEG, and each JPEG is copied to the
+// output folder. Both tools run from batch files whose last line deletes a marker file. A page
+// that the splitter could not write, or wrote so that the converter cannot read it, is
+// converted from the copy by its page number.
 
 #include "platform/dialogs.h"
+
+#include <QString>
 
 namespace guard { class GuardedHandler; }
 
 namespace routes {
 
-struct ListedFiles;
 struct RouteValues;
 
 inline constexpr char kMarkerName[] = "/tiff_to_jpg_veskadorn.tmp";
 inline constexpr char kPagePattern[] = "veskadorn*.tif";
+// The working copy lies in this folder of the run's folder, apart from the page files, so that
+// no name of a source can meet theirs.
+inline constexpr char kWorkingCopyFolder[] = "/source";
 
 // Where page pageNumber of a source that split into pageCount pages goes: base.jpg for a single
 // page, else base_01.jpg, base_02.jpg ..., numbered with at least two digits and as many as the
@@ -26,14 +30,14 @@ QString PageOutputPath(const QString& baseOutputPath, int pageNumber, int pageCo
 // double quote replaced by "_" so that it can stand in a batch file's line.
 QString WorkingCopyName(const QString& sourcePath);
 
-// Writes the batch file (the tool line, then DEL of the marker, each ending in CR LF) into the
-// temporary folder, runs it hidden there and waits until it has ended. Neither the batch file
-// nor the tool it runs is started when another user could have changed it.
-void RunBatchAndWait(const dialogs::DialogHost& dialogs, const QString& batchName, const QString& toolLine,
-                     const QString& tool);
+// Writes the batch file (the tool line, then DEL of the marker, each ending in CR LF) into
+// folder, runs it hidden there and waits until it has ended. Returns the exit code of its tool;
+// *errorLine (when given) receives the tool's last line on standard error.
+qint32 RunBatchAndWait(const dialogs::DialogHost& host, const QString& folder, const QString& batchName,
+                       const QString& toolLine, QString* errorLine = nullptr);
 
-// Statements 184 to 322 of the run for one TIF or TIFF source. Failed conversions are silent.
-void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const ListedFiles& listed,
-                      const QString& sourcePath);
+// Statements 184 to 322 of the run for one TIF or TIFF source, working in runFolder. A page that
+// nothing can convert is reported in the run's error box with the converter's reason.
+void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder, const QString& sourcePath);
 
 }  // namespace routes

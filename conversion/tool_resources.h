@@ -1,5 +1,5 @@
 #pragma once
-// The external tools that the routes run from the temporary folder: built into the program and
+// The external tools that the routes run from the run's folder: built into the program and
 // written out when a route needs them.
 
 #include <QByteArray>
@@ -10,7 +10,7 @@ namespace tools {
 inline constexpr int kConverterResource = 101;  // our converter tool
 inline constexpr int kSplitterResource = 102;   // the page splitter
 
-// The names the tools are written under in the temporary folder.
+// The names the tools are written under in the run's folder.
 inline constexpr char kConverterFile[] = "/nconvert.exe";
 inline constexpr char kSplitterFile[] = "/tiffsplit.exe";
 
@@ -30,14 +30,9 @@ inline constexpr ToolFile kToolFiles[] = {{kConverterResource, kConverterFile},
 // The bytes of a tool resource; empty for an id that holds no file.
 QByteArray ToolResource(int id);
 
-// Writes tool resource id to the temporary folder + fileName (e.g. "/nconvert.exe") with its run
-// bit, unless a file of that name is there already: that one is used as it is, whatever its
-// version. An id that holds no file writes nothing. Raises when the file cannot be written.
-void EnsureTool(int id, const QString& fileName);
-
-// Raises 70 "Permission denied" unless path may be run as one of our tools: a file of this user
-// (or of the system) that no other user may change. A tool under a fixed name in a shared
-// folder could have been put there by someone else.
-void CheckToolIsOurs(const QString& path);
+// Writes tool resource id to folder + fileName (e.g. "/nconvert.exe") with its run bit, unless a
+// file of that name is there already: that one is used as it is. An id that holds no file
+// writes nothing. Raises when the file cannot be written.
+void EnsureTool(const QString& folder, int id, const QString& fileName);
 
 }  // namespace tools

@@ -1,8 +1,23 @@
 #include "arguments.h"
 
 #include <charconv>
+#include <limits>
 
 namespace arguments {
+
+namespace {
+
+// Reads text as a whole number from low to high into *number; false when it is anything else.
+bool WholeNumber(const std::string& text, int low, int high, int* number) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return false;
+    *number = value;
+    return true;
+}
+
+}  // namespace
 
 std::string DefaultOutput(const std::string& input) {
     const auto slash = input.rfind('/');
@@ -14,11 +29,14 @@ std::string DefaultOutput(const std::string& input) {
 }
 
 std::string Usage() {
-    return "Usage: pictavor-converter [-q QUALITY] [-out jpeg] [-o OUTPUT] INPUT\n"
-           "Converts a PNG, TIFF (first page) or camera raw file to JPEG.\n"
+    return "Usage: pictavor-converter [-q QUALITY] [-out jpeg] [-page N] [-o OUTPUT] INPUT\n"
+           "       pictavor-converter -page-count INPUT\n"
+           "Converts a PNG, TIFF (one page) or camera raw file to JPEG.\n"
            "\n"
            "  -q QUALITY   JPEG quality 1..100 (default 85); chroma 4:2:0 below 90, 4:4:4 from 90\n"
            "  -out jpeg    output format (JPEG is the only one)\n"
+           "  -page N      which page of a multi-page TIFF to convert, from 1 (default 1)\n"
+           "  -page-count  print the number of pages of INPUT (a TIFF's directories, else 1) and convert nothing\n"
            "  -o OUTPUT    where to write the JPEG (default: INPUT with its extension replaced by .jpg)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
@@ -35,6 +53,7 @@ Parsed Parse(const std::vector<std::string>& args) {
         return parsed;
     };
     bool optionsEnded = false;
+    bool countPages = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -52,11 +71,16 @@ Parsed Parse(const std::vector<std::string>& args) {
             if (!hasValue)
                 return invalid("-q needs a quality from 1 to 100");
             const std::string& value = args[++i];
-            int quality = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), quality);
-            if (error != std::errc() || end != value.data() + value.size() || quality < 1 || quality > 100)
+            if (!WholeNumber(value, 1, 100, &parsed.quality))
                 return invalid("the quality must be a whole number from 1 to 100, not \"" + value + "\"");
-            parsed.quality = quality;
+        } else if (!optionsEnded && arg == "-page") {
+            if (!hasValue)
+                return invalid("-page needs a page number from 1");
+            const std::string& value = args[++i];
+            if (!WholeNumber(value, 1, std::numeric_limits<int>::max(), &parsed.page))
+                return invalid("the page must be a whole number from 1, not \"" + value + "\"");
+        } else if (!optionsEnded && arg == "-page-count") {
+            countPages = true;
         } else if (!optionsEnded && arg == "-out") {
             if (!hasValue)
                 return invalid("-out needs a format (jpeg)");
@@ -81,6 +105,10 @@ Parsed Parse(const std::vector<std::string>& args) {
     }
     if (parsed.input.empty())
         return invalid("no input file given");
+    if (countPages) {
+        parsed.action = Parsed::Action::PageCount;
+        return parsed;
+    }
     if (parsed.output.empty())
         parsed.output = DefaultOutput(parsed.input);
     parsed.action = Parsed::Action::Convert;

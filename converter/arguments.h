@@ -1,6 +1,6 @@
 #pragma once
-// The command line: `-q N -out jpeg INPUT` (the form the program uses), plus `-o OUTPUT`,
-// `--help` and `--version` for people.
+// The command line: `-q N -out jpeg [-page N] INPUT` (the forms the program uses) and
+// `-page-count INPUT`, plus `-o OUTPUT`, `--help` and `--version` for people.
 
 #include <string>
 #include <vector>
@@ -8,8 +8,9 @@
 namespace arguments {
 
 struct Parsed {
-    enum class Action { Convert, Help, Version, Invalid } action = Action::Invalid;
+    enum class Action { Convert, PageCount, Help, Version, Invalid } action = Action::Invalid;
     int quality = 85;
+    int page = 1;        // which page of a multi-page TIFF, from 1
     std::string input;
     std::string output;  // INPUT with its last extension replaced by ".jpg" unless -o was given
     std::string problem; // why the line is invalid

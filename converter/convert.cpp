@@ -14,13 +14,19 @@
 namespace convert {
 namespace {
 
-// Refuses inputs that are not regular files and outputs that would replace the input itself.
-void CheckPaths(const Job& job) {
+// Refuses inputs that are not regular files.
+struct stat CheckInput(const std::string& input) {
     struct stat in {};
-    if (stat(job.input.c_str(), &in) != 0)
+    if (stat(input.c_str(), &in) != 0)
         throw image::Error(std::string("cannot open it: ") + std::strerror(errno));
     if (!S_ISREG(in.st_mode))
         throw image::Error("it is not a regular file");
+    return in;
+}
+
+// Refuses what CheckInput refuses, and outputs that would replace the input itself.
+void CheckPaths(const Job& job) {
+    const struct stat in = CheckInput(job.input);
     struct stat out {};
     if (stat(job.output.c_str(), &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
         throw image::Error("the result " + job.output + " would replace the input itself");
@@ -49,9 +55,14 @@ Decoded DecodeRows(image::Source& source, const image::Limits& limits, const ima
     return decoded;
 }
 
+int PageCount(const Job& job) {
+    CheckInput(job.input);
+    return formats::PageCount(job.input, job.limits);
+}
+
 void Run(const Job& job) {
     CheckPaths(job);
-    auto source = formats::Open(job.input, job.limits);
+    auto source = formats::OpenPage(job.input, job.limits, job.page);
     const image::Header& header = source->header();
     const int channels = policy::OutputChannels(header);
     std::uint32_t width = 0, height = 0;

@@ -13,12 +13,17 @@ struct Job {
     std::string input;
     std::string output;
     int quality = 85;
+    int page = 1;  // of a multi-page TIFF, from 1
     image::Limits limits;
 };
 
 // Converts job.input into job.output; throws image::Error. On failure no output file appears
 // and a file already at job.output is left as it was.
 void Run(const Job& job);
+
+// The number of pages of job.input (a TIFF's directories, 1 for other files); throws image::Error
+// when the file cannot be read.
+int PageCount(const Job& job);
 
 // Runs an opened source through the pixel policy and orientation, handing each display-order
 // output row (1 or 3 channels, 8 bits) to `consume`. Throws image::Error.

@@ -66,4 +66,20 @@ std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits
     }
 }
 
+std::unique_ptr<image::Source> OpenPage(const std::string& path, const image::Limits& limits, int page) {
+    if (page == 1)
+        return Open(path, limits);
+    if (Detect(path) == Kind::Tiff)
+        return OpenTiff(path, limits, page);
+    Open(path, limits);  // a file it cannot read at all is refused for that
+    throw image::Error("it has only 1 page");
+}
+
+int PageCount(const std::string& path, const image::Limits& limits) {
+    if (Detect(path) == Kind::Tiff)
+        return TiffPageCount(path);
+    Open(path, limits);
+    return 1;
+}
+
 }  // namespace formats

@@ -18,11 +18,18 @@ Kind Detect(const std::string& path);
 
 // Opens the file as the given format and reads its header; throws image::Error.
 std::unique_ptr<image::Source> OpenPng(const std::string& path, const image::Limits& limits);
-std::unique_ptr<image::Source> OpenTiff(const std::string& path, const image::Limits& limits);
+std::unique_ptr<image::Source> OpenTiff(const std::string& path, const image::Limits& limits, int page = 1);
 std::unique_ptr<image::Source> OpenRaw(const std::string& path, const image::Limits& limits);
 
 // Detects the format and opens the file; throws image::Error with a clear reason.
 std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits& limits);
+
+// Opens page `page` (1 for the first) of the file. Only a TIFF has more than one page.
+std::unique_ptr<image::Source> OpenPage(const std::string& path, const image::Limits& limits, int page);
+
+// The number of pages: a TIFF's directories; 1 for any other file the converter reads.
+int PageCount(const std::string& path, const image::Limits& limits);
+int TiffPageCount(const std::string& path);
 
 // Content checks on the first bytes.
 bool LooksLikePng(const std::uint8_t* head, std::size_t size);

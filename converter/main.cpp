@@ -24,14 +24,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pictavor-converter: %s (see --help)\n", parsed.problem.c_str());
         return 2;
     case arguments::Parsed::Action::Convert:
+    case arguments::Parsed::Action::PageCount:
         break;
     }
     convert::Job job;
     job.input = parsed.input;
     job.output = parsed.output;
     job.quality = parsed.quality;
+    job.page = parsed.page;
     try {
-        convert::Run(job);
+        if (parsed.action == arguments::Parsed::Action::PageCount)
+            std::printf("%d\n", convert::PageCount(job));
+        else
+            convert::Run(job);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pictavor-converter: %s: %s\n", parsed.input.c_str(), error.what());
         return 1;

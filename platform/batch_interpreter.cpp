@@ -75,10 +75,16 @@ void Advance(BatchRun* run) {
         if (!process::PrepareProcess(*program, process::SplitCommandLine(line),
                                      run->workingFolder_, &error)) {
             run->exitCode_ = CannotStartExitCode(error);
+            run->errorLine_.clear();
             continue;
         }
+        run->errors_.clear();
+        run->errorLine_.clear();
+        process::CaptureOutput(*program, nullptr, &run->errors_);
         QObject::connect(program.get(), &QProcess::finished, run, [run] {
             run->exitCode_ = process::ExitCodeOf(*run->process_);
+            run->errors_ += run->process_->readAllStandardError();
+            run->errorLine_ = process::LastLine(run->errors_);
             QueueAdvance(run);
         });
         QObject::connect(program.get(), &QProcess::errorOccurred, run,
@@ -138,5 +144,7 @@ std::shared_ptr<BatchRun> StartBatch(const QString& batchFile, const QString& wo
 bool Finished(const BatchRun& run) { return run.finished_; }
 
 qint32 ExitCode(const BatchRun& run) { return run.exitCode_; }
+
+QString ErrorLine(const BatchRun& run) { return run.errorLine_; }
 
 }  // namespace batch

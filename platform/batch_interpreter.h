@@ -6,7 +6,8 @@
 //     relative path is taken in the working folder; "*" and "?" in the last part match names);
 //   - anything else: a program and its arguments, split like a Windows command line, run with
 //     the working folder as its current folder. The next line starts once it has ended. A
-//     program that cannot be started is skipped.
+//     program that cannot be started is skipped. Its standard output is discarded; the last
+//     line of its standard error is kept (ErrorLine).
 // Nothing in a line is expanded or interpreted: "$", "%", quotes, ";", "|" reach the program
 // as they are written.
 
@@ -43,12 +44,18 @@ private:
     friend std::shared_ptr<BatchRun> StartBatch(const QString&, const QString&);
     friend bool Finished(const BatchRun& run);
     friend qint32 ExitCode(const BatchRun& run);
+// The last line that the last program line wrote on standard error (its message when it
+// failed); empty when there was none.
+QString ErrorLine(const BatchRun& run);
+    friend QString ErrorLine(const BatchRun& run);
 
     QStringList lines_;
     qsizetype next_ = 0;
     QString workingFolder_;
     bool finished_ = false;
     qint32 exitCode_ = 0;
+    QByteArray errors_;     // standard error of the program line that runs or ran last
+    QString errorLine_;
     std::unique_ptr<QProcess> process_;  // the program line that runs now
     std::shared_ptr<BatchRun> self_;     // keeps the run alive until it has finished
 };
@@ -62,6 +69,9 @@ bool Finished(const BatchRun& run);
 // The exit code of the last program line that ran (kNotFoundExitCode or kNotExecutableExitCode
 // for one that could not start); 0 when there was none.
 qint32 ExitCode(const BatchRun& run);
+// The last line that the last program line wrote on standard error (its message when it
+// failed); empty when there was none.
+QString ErrorLine(const BatchRun& run);
 
 // The lines of a batch file's bytes: CR LF or LF ends a line. Lines that are not valid UTF-8
 // come back empty, so they are skipped rather than run with altered names.

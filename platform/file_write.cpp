@@ -115,7 +115,7 @@ int WriteAll(int fd, const char* data, qint64 size) {
 // freezes it.
 constexpr size_t kCopyStep = size_t(64) << 20;
 
-int CopyContents(int in, int out) {
+int CopyContents(int in, int out, bool yieldBetweenSteps) {
     // The kernel copies without a trip through user space where the file systems allow it.
     bool first = true;
     for (;;) {
@@ -124,7 +124,8 @@ int CopyContents(int in, int out) {
             return 0;
         if (copied > 0) {
             first = false;
-            YieldOnce();
+            if (yieldBetweenSteps)
+                YieldOnce();
             continue;
         }
         if (errno == EINTR)
@@ -138,7 +139,7 @@ int CopyContents(int in, int out) {
     std::vector<char> buffer(size_t(4) << 20);
     size_t sinceYield = 0;
     for (;;) {
-        if (sinceYield >= kCopyStep) {
+        if (sinceYield >= kCopyStep && yieldBetweenSteps) {
             YieldOnce();
             sinceYield = 0;
         }
@@ -214,6 +215,73 @@ void DeleteFileSafe(const QString& pathOrPattern) {
     ::closedir(dir);
 }
 
+namespace {
+
+// Copies the regular file s over the file path d through a temporary file beside d, keeping the
+// permissions of a file it replaces. 0 on success, else an errno; a failure leaves d as it was
+// and no temporary file. The source itself under another name is never copied onto (EINVAL).
+int CopyThroughTemp(const QString& s, const QString& d, bool yieldBetweenSteps) {
+    const QByteArray target = QFile::encodeName(d);
+    const Fd in(::open(QFile::encodeName(s).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat from;
+    if (in.get() < 0 || ::fstat(in.get(), &from) != 0)
+        return errno;
+    if (!S_ISREG(from.st_mode))
+        return EINVAL;
+    struct stat to;
+    const bool replacing = ::stat(target.constData(), &to) == 0;
+    if (replacing && S_ISDIR(to.st_mode))
+        return EISDIR;
+    if (replacing && (!S_ISREG(to.st_mode) || (to.st_dev == from.st_dev && to.st_ino == from.st_ino)))
+        return EINVAL;  // a device, or the source itself under another name
+
+    QByteArray temp;
+    Fd out(CreateTempBeside(target, 0666, &temp));
+    if (out.get() < 0)
+        return errno;
+    int error = CopyContents(in.get(), out.get(), yieldBetweenSteps);
+    if (!error && replacing && ::fchmod(out.get(), to.st_mode & 0777) != 0)
+        error = errno;
+    if (!error) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, from.st_mtim};
+        ::futimens(out.get(), times);
+    }
+    // Make the new content durable before it takes the place of the old file.
+    if (!error && replacing && ::fdatasync(out.get()) != 0)
+        error = errno;
+    if (!out.close() && !error)
+        error = errno;
+    if (!error && ::rename(temp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(temp.constData());
+    return error;
+}
+
+// Raises the failure of a copy with the system's reason as its description; nothing for 0.
+void RaiseCopyFailure(int error) {
+    if (!error)
+        return;
+    const QString reason = error == EINVAL ? QStringLiteral("it is not a file that can be replaced")
+                                           : QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        errors::Raise(errors::PathNotFound, reason);
+    case ENOSPC:
+    case EDQUOT:
+        errors::Raise(errors::DiskFull, reason);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        errors::Raise(errors::PermissionDenied, reason);
+    default:
+        errors::Raise(errors::PathFileAccessError, reason);
+    }
+}
+
+}  // namespace
+
 void CopyFileSafe(const QString& source, const QString& destination) {
     if (IsBlank(source) || IsBlank(destination))
         return;
@@ -223,34 +291,15 @@ void CopyFileSafe(const QString& source, const QString& destination) {
         return;
     if (d.endsWith(u'/'))  // a folder as destination: the file keeps its name there
         d += GetFileNamePart(s);
+    CopyThroughTemp(s, d, /*yieldBetweenSteps=*/true);
+}
 
-    const QByteArray target = QFile::encodeName(d);
-    const Fd in(::open(QFile::encodeName(s).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat from;
-    if (in.get() < 0 || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode))
-        return;
-    struct stat to;
-    const bool replacing = ::stat(target.constData(), &to) == 0;
-    if (replacing && (!S_ISREG(to.st_mode) || (to.st_dev == from.st_dev && to.st_ino == from.st_ino)))
-        return;  // a folder, a device, or the source itself under another name
+void CopyFileOrRaise(const QString& source, const QString& destination) {
+    RaiseCopyFailure(CopyThroughTemp(source, destination, /*yieldBetweenSteps=*/true));
+}
 
-    QByteArray temp;
-    Fd out(CreateTempBeside(target, 0666, &temp));
-    if (out.get() < 0)
-        return;
-    bool ok = CopyContents(in.get(), out.get()) == 0;
-    if (ok && replacing)
-        ok = ::fchmod(out.get(), to.st_mode & 0777) == 0;
-    if (ok) {
-        const struct timespec times[2] = {{0, UTIME_NOW}, from.st_mtim};
-        ::futimens(out.get(), times);
-    }
-    // Make the new content durable before it takes the place of the old file.
-    if (ok && replacing)
-        ok = ::fdatasync(out.get()) == 0;
-    ok = out.close() && ok;
-    if (!ok || ::rename(temp.constData(), target.constData()) != 0)
-        ::unlink(temp.constData());
+void CopyFileWhole(const QString& source, const QString& destination) {
+    RaiseCopyFailure(CopyThroughTemp(source, destination, /*yieldBetweenSteps=*/false));
 }
 
 void WriteBinaryFile(const QByteArray& bytes, const QString& path, bool executable) {

@@ -20,6 +20,18 @@ void DeleteFileSafe(const QString& pathOrPattern);
 // of any new file.
 void CopyFileSafe(const QString& source, const QString& destination);
 
+// Copies source over the file path destination through a temporary name beside it, yielding
+// between steps of a long copy like CopyFileSafe, but raises when it cannot: the system's reason
+// as description (76 a missing file or folder, 70 not allowed, 61 disk full, else 75).
+void CopyFileOrRaise(const QString& source, const QString& destination);
+
+// Copies source over the file path destination in one step, without yielding: the copy is
+// written under a temporary name beside destination and renamed into place, so the
+// destination is replaced whole or not at all and, since the window cannot run meanwhile, no
+// part of the copy is left behind when the window ends the program. Raises like
+// CopyFileOrRaise.
+void CopyFileWhole(const QString& source, const QString& destination);
+
 // Yields once first. Writes bytes to a new file; an existing file of that name is left alone.
 // The file appears complete or not at all. executable gives it the run bit (as the umask
 // allows). Raises 76 when the folder is missing, 61 when the disk is full, else 75.

@@ -9,11 +9,23 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace process {
 
 namespace {
 
 bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+void KeepHead(QByteArray* kept, const QByteArray& more) {
+    kept->append(more.left(std::max<qint64>(0, kMaxCapturedBytes - kept->size())));
+}
+
+void KeepTail(QByteArray* kept, const QByteArray& more) {
+    kept->append(more);
+    if (kept->size() > kMaxCapturedBytes)
+        kept->remove(0, kept->size() - kMaxCapturedBytes);
+}
 
 }  // namespace
 
@@ -132,6 +144,27 @@ bool PrepareProcess(QProcess& process, const QStringList& argv, const QString& w
     return true;
 }
 
+void CaptureOutput(QProcess& process, QByteArray* output, QByteArray* errors) {
+    if (output) {
+        process.setStandardOutputFile(QString());  // a pipe again
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [&process, output] { KeepHead(output, process.readAllStandardOutput()); });
+    }
+    process.setStandardErrorFile(QString());
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&process, errors] { KeepTail(errors, process.readAllStandardError()); });
+}
+
+QString LastLine(const QByteArray& errors) {
+    const QList<QByteArray> lines = errors.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = QString::fromUtf8(*line).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
 qint32 ExitCodeOf(const QProcess& process) {
     // After a crash Qt reports the number of the signal that ended the process.
     if (process.exitStatus() == QProcess::CrashExit)
@@ -140,13 +173,15 @@ qint32 ExitCodeOf(const QProcess& process) {
 }
 
 qint32 RunAndWait(const QString& commandLine, std::optional<int> windowStyle,
-                  const ProgressContext& progress) {
+                  const ProgressContext& progress, Captured* captured) {
     NormaliseWindowStyle(windowStyle);  // there are no window styles for processes here
 
+    QByteArray errors;  // outlives the process, which may still hand over output as it goes
     QProcess process;
     qint32 error = 0;
     if (!PrepareProcess(process, SplitCommandLine(commandLine), {}, &error))
         return kErrorResultBase + error;
+    CaptureOutput(process, captured ? &captured->output : nullptr, &errors);
     process.start();
     if (!process.waitForStarted(-1)) {
         // Checked before the start, so only a race or an unusual failure lands here.
@@ -169,7 +204,13 @@ qint32 RunAndWait(const QString& commandLine, std::optional<int> windowStyle,
             return ExitCodeOf(process);
         return std::nullopt;
     };
-    return WaitWithProgress(poll, progress);
+    const qint32 exitCode = WaitWithProgress(poll, progress);
+    if (captured) {
+        KeepHead(&captured->output, process.readAllStandardOutput());
+        KeepTail(&errors, process.readAllStandardError());
+        captured->errorLine = LastLine(errors);
+    }
+    return exitCode;
 }
 
 }  // namespace process

@@ -37,10 +37,30 @@ inline constexpr qint32 kSignalExitBase = 128;
 QString ResolveProgram(const QString& program, const QString& folder, qint32* error);
 
 // Prepares process to run argv (program first) in workingFolder (inherited when empty) with its
-// input closed and its output discarded. Returns false with *error set (5 for an empty command
-// line, else as ResolveProgram) when the program cannot be run.
+// input closed and its output discarded (see CaptureOutput). Returns false with *error set (5 for an empty command line, else as
+// ResolveProgram) when the program cannot be run.
 bool PrepareProcess(QProcess& process, const QStringList& argv, const QString& workingFolder,
                     qint32* error);
+
+// The most a process's output is kept: the first bytes of its standard output, the last of its
+// standard error.
+inline constexpr qint64 kMaxCapturedBytes = 64 * 1024;
+
+// What a program said, for a caller that asks: its standard output and the last line it wrote on
+// standard error (its message when it fails).
+struct Captured {
+    QByteArray output;
+    QString errorLine;
+};
+
+// Keeps what process writes while it runs: up to kMaxCapturedBytes of standard output into
+// *output (standard output stays discarded when output is null) and the last kMaxCapturedBytes
+// of standard error into *errors. Call after PrepareProcess and before the start; the buffers
+// must outlive the process.
+void CaptureOutput(QProcess& process, QByteArray* output, QByteArray* errors);
+
+// The last line of a program's standard error that holds more than blanks, trimmed (UTF-8).
+QString LastLine(const QByteArray& errors);
 
 // The exit code of a process that has ended: its own on a normal exit, kSignalExitBase plus
 // the signal's number when a signal ended it.
@@ -58,8 +78,8 @@ struct ProgressContext {
 // window style has no effect. Returns the exit code (kSignalExitBase plus the signal's number
 // when a signal ended the program), or kErrorResultBase plus an error number when the program
 // cannot be started (53 not found, 70 a folder or not executable, 5 an empty command line);
-// then the progress control is left alone.
+// then the progress control is left alone. With captured, what the program said lands there.
 qint32 RunAndWait(const QString& commandLine, std::optional<int> windowStyle,
-                  const ProgressContext& progress);
+                  const ProgressContext& progress, Captured* captured = nullptr);
 
 }  // namespace process

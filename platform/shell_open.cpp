@@ -172,7 +172,7 @@ qint32 ShellOpenDocument(const dialogs::DialogHost& host, const QString& file, q
 }
 
 qint32 ShellOpenAndWait(const dialogs::DialogHost& host, const QString& file, qint32 show,
-                        const QString& directory) {
+                        const QString& directory, QString* errorLine) {
     if (show < 0 || show > 6)
         show = 6;
     std::optional<errors::ErrorRecord> failure;
@@ -189,6 +189,8 @@ qint32 ShellOpenAndWait(const dialogs::DialogHost& host, const QString& file, qi
     const batch::BatchRun& run = *opened.run;
     while (!batch::Finished(run))
         process::YieldUntil([&run] { return batch::Finished(run); }, process::kPollIntervalMs);
+    if (errorLine)
+        *errorLine = batch::ErrorLine(run);
     return batch::ExitCode(run);
 }
 

@@ -26,8 +26,10 @@ qint32 ShellOpenDocument(const dialogs::DialogHost& host, const QString& file, q
 // Opens file and waits until what the open started has ended, yielding to window events.
 // Returns its exit code (0 when the open started nothing of its own, such as a document handed
 // to the desktop), or process::kErrorResultBase plus the failure record's number. The shell's
-// own failure numbers (0x80040418 plus r) are negative already and come back unchanged.
+// own failure numbers (0x80040418 plus r) are negative already and come back unchanged. For a
+// batch file, *errorLine (when given) receives the last line that its last program wrote on
+// standard error.
 qint32 ShellOpenAndWait(const dialogs::DialogHost& host, const QString& file, qint32 show,
-                        const QString& directory);
+                        const QString& directory, QString* errorLine = nullptr);
 
 }  // namespace shellopen

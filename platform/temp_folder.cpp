@@ -1,5 +1,5 @@
-// The temporary folder. Tools are run from it under fixed names, so unless the user names one
-// through TEMP it is a private folder that only this user can enter.
+// The temporary folder. Unless the user names one through TEMP it is a private folder that only
+// this user can enter; either way every run works in a private folder of its own inside it.
 #include "platform/temp_folder.h"
 
 #include "picture/error_record.h"
@@ -16,11 +16,6 @@
 namespace tempfolder {
 
 namespace {
-
-[[noreturn]] void Refuse(const QString& folder, const QString& reason) {
-    errors::Raise(errors::PathFileAccessError,
-                  QStringLiteral("The temporary folder %1 %2").arg(folder, reason));
-}
 
 QString SystemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -41,17 +36,17 @@ QString PrivateFolder() {
 void MakePrivate(const QString& folder) {
     const QByteArray encoded = QFile::encodeName(folder);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        Refuse(folder, QStringLiteral("cannot be created (%1)").arg(SystemReason(errno)));
+        RaiseUnusable(folder, QStringLiteral("cannot be created (%1)").arg(SystemReason(errno)));
 
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         struct stat st;
         if (::lstat(encoded.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            Refuse(folder, QStringLiteral("is a symbolic link"));
+            RaiseUnusable(folder, QStringLiteral("is a symbolic link"));
         if (error == ENOTDIR)
-            Refuse(folder, QStringLiteral("is not a folder"));
-        Refuse(folder, QStringLiteral("cannot be opened (%1)").arg(SystemReason(error)));
+            RaiseUnusable(folder, QStringLiteral("is not a folder"));
+        RaiseUnusable(folder, QStringLiteral("cannot be opened (%1)").arg(SystemReason(error)));
     }
     struct stat st;
     QString problem;
@@ -64,10 +59,15 @@ void MakePrivate(const QString& folder) {
                       .arg(SystemReason(errno));
     ::close(fd);
     if (!problem.isEmpty())
-        Refuse(folder, problem);
+        RaiseUnusable(folder, problem);
 }
 
 }  // namespace
+
+void RaiseUnusable(const QString& folder, const QString& reason) {
+    errors::Raise(errors::PathFileAccessError,
+                  QStringLiteral("The temporary folder %1 %2").arg(folder, reason));
+}
 
 QString TempFolder() {
     QString temp = qEnvironmentVariable("TEMP");

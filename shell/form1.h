@@ -58,6 +58,8 @@ public:
 
     // True while a conversion run is under way.
     bool IsConverting = false;
+    // The private folder of the run under way; empty when none is.
+    QString RunFolderPath;
 
     // The window's own pointer (default, hourglass or custom). The hourglass marks it busy.
     bool IsBusy() const;
@@ -94,7 +96,8 @@ public:
     void Background_MouseMove();
     // "Help".
     void PushButton7_Click();
-    // Closing the window ends the program at once, also in the middle of a run.
+    // Closing the window ends the program at once, also in the middle of a run (whose folder
+    // goes first).
     void closeEvent(QCloseEvent* event) override;
 
     // File list (filelist/): list behaviour, adding files, folder scan, sample files.

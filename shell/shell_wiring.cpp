@@ -1,5 +1,6 @@
 // Connects the shell's controls to their handlers and ends the program when the window closes.
 
+#include "platform/run_folder.h"
 #include "shell/form1.h"
 #include "shell/home_page.h"
 
@@ -53,8 +54,10 @@ bool Form1::FilterShellEvent(QObject* watched, QEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     // Every choice is stored the moment it changes, so nothing is left to save; a run under way
-    // is not waited for.
+    // is not waited for. Its results reach their output paths whole, in steps that never let
+    // this handler run in between; only its own folder is left to remove.
     event->accept();
+    runfolder::Remove(RunFolderPath);
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);
 }

@@ -1,7 +1,8 @@
 // Whole runs of "Start Converting" over the real-file corpus: once with one output folder for all
 // results and once with each result beside its source (on a copy of the corpus). Each file is
 // then checked for the JPEG(s) it should give, their sizes and roughly their content, and the
-// runs as a whole for their messages, the temporary folder and untouched sources.
+// runs as a whole for their messages, the temporary folder and untouched sources. A file or page
+// that gives no JPEG is always reported in an error box, never passed over in silence.
 
 #include "platform/path_text.h"
 #include "picture/picture_loader.h"
@@ -45,8 +46,8 @@ const QStringList kFormats{"png", "nef", "tiff", "bmp", "gif", "ico", "wmf"};
 
 enum class Expect {
     Converts,    // gives its JPEG(s), no message
-    MayConvert,  // malformed: a JPEG that decodes, or nothing (tool routes: silently)
-    Refused,     // the converter tool refuses it: nothing, no message
+    MayConvert,  // malformed: JPEGs that decode, and a box for whatever gives none
+    Refused,     // the converter tool refuses it: nothing, one box with the converter's reason
     Raises,      // the picture loader cannot read it: one error box, nothing written
 };
 
@@ -159,7 +160,7 @@ struct RunRecord {
     QString sourceRoot;  // the corpus itself, or a copy of it
     QString outputRoot;  // where results are looked for
     QStringList boxes;
-    std::map<QString, int> errorBoxesFor;  // by file name
+    std::map<QString, QStringList> errorBoxesFor;  // their texts, by file name
     QStringList tempFiles;
     QStringList sources;
     bool converting = true;
@@ -204,7 +205,7 @@ class TestCorpusRuns : public QObject {
         bench.form.Dialogs.messageBox = [&, host = bench.form.Dialogs](const dialogs::MessageBoxRequest& box) {
             if (box.title == kErrorTitle) {
                 const QString processing = progress::Text(bench.form.ProgressBar1);
-                ++record.errorBoxesFor[processing.mid(processing.indexOf(u':') + 2)];
+                record.errorBoxesFor[processing.mid(processing.indexOf(u':') + 2)] << box.text;
             }
             return host.messageBox(box);
         };
@@ -251,21 +252,30 @@ private slots:
         const bool pictureRoute = IsPictureRoute(source);
 
         const QStringList results = QDir(folder).entryList(QDir::Files, QDir::Name).filter(ResultNames(source));
-        const int boxes = run.errorBoxesFor.count(name) ? run.errorBoxesFor.at(name) : 0;
+        const QStringList boxTexts = run.errorBoxesFor.count(name) ? run.errorBoxesFor.at(name) : QStringList();
+        const qsizetype boxes = boxTexts.size();
         QCOMPARE(Digest(source), m_corpusDigests.at(relative));
+        // A tool route's box names the file (or its page) and the converter's reason.
+        if (!pictureRoute) {
+            const QRegularExpression said(QStringLiteral("^Cannot convert (page \\d+ of )?%1: ")
+                                              .arg(QRegularExpression::escape(name)));
+            for (const QString& box : boxTexts)
+                QVERIFY2(said.match(box).hasMatch(), qPrintable(box));
+        }
 
         switch (expect) {
         case Expect::Refused:
-            QCOMPARE(results, QStringList());
-            QCOMPARE(boxes, 0);
-            return;
         case Expect::Raises:
             QCOMPARE(results, QStringList());
             QCOMPARE(boxes, 1);
             return;
         case Expect::MayConvert:
-            // The picture loader either reads it or says so; the tool routes stay silent.
-            QCOMPARE(boxes, pictureRoute && results.isEmpty() ? 1 : 0);
+            // Whatever gives no JPEG is said: a picture the loader cannot read, a file or page the
+            // converter refuses.
+            if (pictureRoute)
+                QCOMPARE(boxes, results.isEmpty() ? 1 : 0);
+            else
+                QVERIFY2(!results.isEmpty() || boxes > 0, "nothing converted and nothing said");
             for (const QString& result : results)
                 QVERIFY2(!QImageReader(folder + u'/' + result).read().isNull(), qPrintable(result));
             return;
@@ -278,23 +288,15 @@ private slots:
         if (source.endsWith(QLatin1String(".tif"))) {
             const QList<QSize> pages = TiffPageSizes(source);
             QVERIFY(!pages.isEmpty());
-            // The converter refuses page 2 of this file (2-bit gray with alpha in separate
-            // planes), and only a first page may be taken from the whole file instead.
-            const bool secondPageRefused = name.startsWith(QLatin1String("2p_lzw_rgba"));
             QStringList expected;
-            for (int page = 1; page <= pages.size(); ++page) {
-                if (!(secondPageRefused && page == 2))
-                    expected << PageName(base, page, int(pages.size()));
-            }
-            // The splitter cannot copy old-style JPEG pages: it writes one unreadable page file and
-            // stops, so the route's fallback stores the first page alone, as base.jpg.
-            if (name.startsWith(QLatin1String("2p_old-style-jpeg")))
-                QEXPECT_FAIL("", "the splitter cannot copy old-style JPEG pages; page 2 is lost", Abort);
+            for (int page = 1; page <= pages.size(); ++page)
+                expected << PageName(base, page, int(pages.size()));
             QCOMPARE(results, expected);
-            const bool magickMisreads = name.contains(QLatin1String("old-style-jpeg"));  // colour cast
             for (int page = 0; page < pages.size(); ++page) {
-                if (secondPageRefused && page == 1)
-                    continue;
+                // ImageMagick shows old-style JPEG with a colour cast, and 2-bit gray with alpha
+                // in two planes in false colours.
+                const bool magickMisreads = name.contains(QLatin1String("old-style-jpeg")) ||
+                                            (name.startsWith(QLatin1String("2p_lzw_rgba")) && page == 1);
                 const QImage jpeg = QImageReader(folder + u'/' + PageName(base, page + 1, int(pages.size()))).read();
                 QCOMPARE(jpeg.size(), pages[page]);
                 if (magickMisreads || qint64(pages[page].width()) * pages[page].height() > kMaxComparedPixels)
@@ -350,15 +352,20 @@ private slots:
         QFETCH(bool, beside);
         const RunRecord& run = Run(beside);
 
-        // One box per unreadable picture, then the end of the run.
+        // One box per unreadable picture and per file or page the converter refuses, at the step
+        // that ran it, then the end of the run.
         QVERIFY(!run.boxes.isEmpty());
         QCOMPARE(run.boxes.last(), QStringLiteral("Done."));
-        for (qsizetype i = 0; i + 1 < run.boxes.size(); ++i)
-            QCOMPARE(run.boxes[i], kUnreadableBox);
+        static const QRegularExpression converterBox(QStringLiteral(
+            "^Cannot convert .*\\r\\nin Jorvane2021/08/31\\.Form1\\.PushButton2_Click at line (170|356|244|290)\\r\\r"));
+        for (qsizetype i = 0; i + 1 < run.boxes.size(); ++i) {
+            if (run.boxes[i] != kUnreadableBox)
+                QVERIFY2(converterBox.match(run.boxes[i]).hasMatch(), qPrintable(run.boxes[i]));
+        }
         QVERIFY(!run.converting);
 
-        // Only the batch files stay in the temporary folder.
-        QCOMPARE(run.tempFiles, (QStringList{"nconvert.bat", "tiffsplit.bat"}));
+        // Nothing of the run stays in the temporary folder.
+        QCOMPARE(run.tempFiles, QStringList());
 
         // Every file in the output folders is a source or the result of one.
         QStringList unexplained;

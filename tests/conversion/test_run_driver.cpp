@@ -198,17 +198,48 @@ private slots:
         QVERIFY(!bench.form.IsConverting);
     }
 
-    void toolFilesAreRemovedAfterEveryRun() {
+    // The run works in a folder of its own: TEMP's own files, also under the tools' names, stay
+    // as they are, and nothing of the run is left there.
+    void runLeavesTempAsItWas() {
         Bench bench;
-        const QStringList tools{"nconvert.exe", "tiffsplit.exe", "jpeg62.dll", "libtiff3.dll", "zlib1.dll"};
-        for (const QString& tool : tools)
-            bench.textFile(bench.temp.path() + "/" + tool, "tool");
-        bench.textFile(bench.temp.path() + QStringLiteral("/keep.txt"));
+        const QStringList names{"nconvert.exe", "tiffsplit.exe", "jpeg62.dll", "libtiff3.dll", "zlib1.dll", "keep.txt"};
+        for (const QString& name : names)
+            bench.textFile(bench.temp.path() + "/" + name, "not the run's\n");
         bench.add(bench.textFile(bench.in(QStringLiteral("notes.txt"))));
+        bench.add(bench.picture(QStringLiteral("a.png"), Qt::red, "PNG"));
         bench.form.Text1->setText(bench.work.path() + QStringLiteral("/out"));
         bench.form.PushButton2_Click();
         QCOMPARE(bench.boxTexts(), QStringList{kDone});
-        QCOMPARE(QDir(bench.temp.path()).entryList(QDir::Files), QStringList{"keep.txt"});
+        QVERIFY(QFile::exists(bench.out(QStringLiteral("a.jpg"))));
+        QStringList left = QDir(bench.temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QStringList expected = names;
+        expected.sort();
+        QCOMPARE(left, expected);
+        for (const QString& name : names)
+            QCOMPARE(QFile(bench.temp.path() + "/" + name).size(), qint64(14));
+    }
+
+    // A temporary folder that cannot hold the run's folder (here: a missing one) gives one box
+    // naming it and why, and the run ends there, converting nothing.
+    void temporaryFolderThatCannotHoldTheRun() {
+        Bench bench;
+        const QString temp = bench.work.path() + QStringLiteral("/temp");
+        qputenv("TEMP", QFile::encodeName(temp));  // put back by the bench
+        bench.add(bench.picture(QStringLiteral("a.bmp"), Qt::red));
+        bench.add(bench.picture(QStringLiteral("b.png"), Qt::red, "PNG"));
+        bench.form.Text1->setText(bench.work.path() + QStringLiteral("/out"));
+
+        bench.form.PushButton2_Click();
+
+        QCOMPARE(bench.boxTexts(),
+                 QStringList{QStringLiteral("The temporary folder %1 does not exist\r\nin Jorvane2021/08/31.Form1.PushButton2_Click at "
+                                            "line 110\r\rPlease email screenshot of this message to support@pictavor.org")
+                                 .arg(temp)});
+        QCOMPARE(bench.dialogs.shownBoxes.first().title, QStringLiteral("Application Error"));
+        QVERIFY(QDir(bench.work.path() + "/out").isEmpty());
+        QVERIFY(!bench.form.IsConverting);
+        QVERIFY(!bench.form.IsBusy());
     }
 };
 

@@ -118,6 +118,9 @@ private slots:
         QTest::newRow("other format") << QStringList{"-q", "80", "-out", "png", "IN"};
         QTest::newRow("unknown option") << QStringList{"-q", "80", "-x", "IN"};
         QTest::newRow("two inputs") << QStringList{"-q", "80", "IN", "IN"};
+        QTest::newRow("page 0") << QStringList{"-page", "0", "IN"};
+        QTest::newRow("page word") << QStringList{"-page", "two", "IN"};
+        QTest::newRow("page missing") << QStringList{"IN", "-page"};
     }
     void badCommandLines() {
         QFETCH(QStringList, args);
@@ -130,9 +133,59 @@ private slots:
         QCOMPARE(tool::Others(dir.path(), {"in.png"}), QStringList());
     }
 
+    // Any page of a multi-page TIFF by its number, and the number of pages; other files have one.
+    void pagesByNumber() {
+        if (!tool::HaveImageMagick())
+            QSKIP("ImageMagick's convert is not installed");
+        QTemporaryDir dir;
+        const QString tiff = dir.filePath("book.tif");
+        QVERIFY(tool::Magick({"-size", "40x30", "xc:red", "-size", "50x30", "xc:lime", "-size", "60x30", "xc:blue",
+                              "-compress", "LZW", tiff}));
+        const tool::Result count = tool::Run({"-page-count", tiff});
+        QCOMPARE(count.exitCode, 0);
+        QCOMPARE(count.stdErr, QByteArray());
+        QCOMPARE(tool::Others(dir.path(), {"book.tif"}), QStringList());  // counting writes nothing
+
+        QProcess counting;
+        counting.start(tool::Path(), {"-page-count", tiff});
+        QVERIFY(counting.waitForFinished());
+        QCOMPARE(counting.readAllStandardOutput(), QByteArray("3\n"));
+
+        const QList<QRgb> colours{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+        for (int page = 1; page <= 3; ++page) {
+            const QString out = dir.filePath(QStringLiteral("page%1.jpg").arg(page));
+            QCOMPARE(tool::Run({"-q", "95", "-page", QString::number(page), "-o", out, tiff}).exitCode, 0);
+            const QImage image(out);
+            QCOMPARE(image.size(), QSize(30 + 10 * page, 30));
+            const QRgb centre = image.pixel(image.width() / 2, 15);
+            QVERIFY2(qAbs(qRed(centre) - qRed(colours[page - 1])) < 30 && qAbs(qGreen(centre) - qGreen(colours[page - 1])) < 30 &&
+                         qAbs(qBlue(centre) - qBlue(colours[page - 1])) < 30,
+                     qPrintable(QString::number(page)));
+        }
+
+        const tool::Result beyond = tool::Run({"-page", "4", "-o", dir.filePath("page4.jpg"), tiff});
+        QCOMPARE(beyond.exitCode, 1);
+        QVERIFY2(beyond.stdErr.contains("it has only 3 pages"), beyond.stdErr.constData());
+        QVERIFY(!QFile::exists(dir.filePath("page4.jpg")));
+
+        QVERIFY(testsupport::MakeTestPicture(8, 8).save(dir.filePath("one.png")));
+        QProcess png;
+        png.start(tool::Path(), {"-page-count", dir.filePath("one.png")});
+        QVERIFY(png.waitForFinished());
+        QCOMPARE(png.readAllStandardOutput(), QByteArray("1\n"));
+        QCOMPARE(tool::Run({"-page", "2", dir.filePath("one.png")}).exitCode, 1);
+        const tool::Result unreadable = tool::Run({"-page-count", dir.filePath("absent.tif")});
+        QCOMPARE(unreadable.exitCode, 1);
+        QVERIFY(unreadable.stdErr.contains("absent.tif"));
+    }
+
     void helpAndVersion() {
-        const tool::Result help = tool::Run({"--help"});
-        QCOMPARE(help.exitCode, 0);
+        QProcess help;
+        help.start(tool::Path(), {"--help"});
+        QVERIFY(help.waitForFinished());
+        QCOMPARE(help.exitCode(), 0);
+        const QByteArray text = help.readAllStandardOutput();
+        QVERIFY(text.contains("-page N") && text.contains("-page-count"));
         const tool::Result version = tool::Run({"--version"});
         QCOMPARE(version.exitCode, 0);
     }

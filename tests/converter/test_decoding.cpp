@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("tiff jpeg ycbcr") << "tif" << QStringList{"-compress", "JPEG", "-quality", "98"};
         QTest::newRow("tiff tiled") << "tif" << QStringList{"-define", "tiff:tile-geometry=32x32", "-compress", "LZW"};
         QTest::newRow("tiff planar") << "tif" << QStringList{"-interlace", "Plane"};
+        QTest::newRow("tiff planar 16-bit alpha") << "tif" << QStringList{"-interlace", "Plane", "-depth", "16", "-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel"};
         QTest::newRow("tiff cmyk 8") << "tif" << QStringList{"-colorspace", "CMYK"};
         QTest::newRow("tiff cmyk 16") << "tif" << QStringList{"-colorspace", "CMYK", "-depth", "16"};
         QTest::newRow("tiff palette") << "tif" << QStringList{"-type", "Palette", "-colors", "64"};

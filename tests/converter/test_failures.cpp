@@ -179,6 +179,27 @@ private slots:
         }
     }
 
+    // A codec that reports damage and goes on with made-up rows: the file is refused with the
+    // codec's own message, not written as a picture.
+    void damagedTiffDataIsRefused() {
+        if (!tool::HaveImageMagick())
+            QSKIP("ImageMagick's convert is not installed");
+        QTemporaryDir dir;
+        const QString fax = dir.filePath("fax.tif");
+        QVERIFY(tool::Magick({"-size", "300x200", "xc:white", "-fill", "black", "-draw", "rectangle 20,20 280,60",
+                              "-draw", "circle 150,130 150,180", "-monochrome", "-compress", "Group4", fax}));
+        QByteArray bytes = Read(fax);
+        QVERIFY(bytes.size() > 100);
+        for (int i = 30; i < 60; ++i)  // the coded rows follow the 8-byte header
+            bytes[i] = char(bytes[i] ^ 0xA5);
+        Write(fax, bytes);
+
+        const tool::Result result = tool::Run({"-q", "85", "-out", "jpeg", fax});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.stdErr.contains("Bad code word"), result.stdErr.constData());
+        QCOMPARE(tool::Others(dir.path(), {"fax.tif"}), QStringList());
+    }
+
     void missingInputAndFolders() {
         QTemporaryDir dir;
         tool::Result result = tool::Run({"-q", "85", "-out", "jpeg", dir.filePath("absent.png")});

@@ -83,6 +83,15 @@ private slots:
         const QString output = dir.filePath("out.jpg");
         const tool::Result result = tool::Run({"-q", "95", "-out", "jpeg", "-o", output, path});
 
+        // Broken files whose real fault the refusal must name.
+        static const QHash<QString, QByteArray> reasons{
+            {"4p_fuzzed-fax_garbage-ifd-fields.tif", "Bad code word"},
+            {"samples-per-pixel-65535_bad-strip-counts.tif", "65535 samples per pixel"},
+        };
+        if (const QByteArray reason = reasons.value(QFileInfo(path).fileName()); !reason.isEmpty()) {
+            QCOMPARE(result.exitCode, 1);
+            QVERIFY2(result.stdErr.contains(reason), result.stdErr.constData());
+        }
         if (result.exitCode != 0 || Expect(expect) == Expect::Refused) {
             QVERIFY2(Expect(expect) != Expect::Converts, result.stdErr.constData());
             QCOMPARE(result.exitCode, 1);

@@ -149,22 +149,27 @@ void TestBatchInterpreter::linesRunInOrderAndDeleteFiles() {
 void TestBatchInterpreter::exitCode_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("expected");
-    QTest::newRow("last program line") << QByteArray("/bin/sh -c \"exit 3\"\nDEL x\n") << 3;
+    QTest::addColumn<QString>("errorLine");  // the last program line's last line on standard error
+    QTest::newRow("last program line")
+        << QByteArray("/bin/sh -c \"echo early >&2; echo 'tool: it failed ' >&2; echo >&2; exit 3\"\nDEL x\n") << 3
+        << "tool: it failed";
     QTest::newRow("a later line replaces it")
-        << QByteArray("/bin/sh -c \"exit 3\"\n/bin/true\n") << 0;
-    QTest::newRow("no program line") << QByteArray("REM nothing\nDEL x\n") << 0;
-    QTest::newRow("empty file") << QByteArray() << 0;
-    QTest::newRow("program not found") << QByteArray("/bin/true\nno-such-tool-here\n") << 127;
-    QTest::newRow("not executable") << QByteArray("/bin/true\n/dev/null\n") << 126;
-    QTest::newRow("ended by a signal") << QByteArray("/bin/sh -c \"kill -KILL $$\"\n") << 137;
+        << QByteArray("/bin/sh -c \"echo said >&2; exit 3\"\n/bin/true\n") << 0 << "";
+    QTest::newRow("no program line") << QByteArray("REM nothing\nDEL x\n") << 0 << "";
+    QTest::newRow("empty file") << QByteArray() << 0 << "";
+    QTest::newRow("program not found") << QByteArray("/bin/true\nno-such-tool-here\n") << 127 << "";
+    QTest::newRow("not executable") << QByteArray("/bin/true\n/dev/null\n") << 126 << "";
+    QTest::newRow("ended by a signal") << QByteArray("/bin/sh -c \"kill -KILL $$\"\n") << 137 << "";
 }
 
 void TestBatchInterpreter::exitCode() {
     QFETCH(QByteArray, content);
     QFETCH(int, expected);
+    QFETCH(QString, errorLine);
     const auto run = Run(content);
     QVERIFY(run);
     QCOMPARE(batch::ExitCode(*run), expected);
+    QCOMPARE(batch::ErrorLine(*run), errorLine);
 }
 
 void TestBatchInterpreter::unreadableBatchFile() {

@@ -127,6 +127,8 @@ private slots:
     void copyReplaces();
     void copyNew();
     void longCopyLetsTheWindowRun();
+    void copyThatRaises_data();
+    void copyThatRaises();
     void writeBinary();
     void writeText();
     void shortPathAndDesktop();
@@ -542,6 +544,62 @@ void TestFileHelpers::longCopyLetsTheWindowRun() {
     CopyFileSafe(f("big.bin"), f("copy.bin"));
     QCOMPARE(QFileInfo(f("copy.bin")).size(), qint64(200) << 20);
     QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+
+    // The same copy made whole lets nothing run until it has landed.
+    ticks = 0;
+    CopyFileOrRaise(f("big.bin"), f("raising.bin"));
+    QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+    ticks = 0;
+    CopyFileWhole(f("big.bin"), f("whole.bin"));
+    QCOMPARE(QFileInfo(f("whole.bin")).size(), qint64(200) << 20);
+    QCOMPARE(ticks, 0);
+}
+
+// The copies that raise: a replaced file keeps its mode and nothing is left beside it; a failure
+// is raised with the system's reason and leaves the destination as it was.
+void TestFileHelpers::copyThatRaises_data() {
+    QTest::addColumn<QString>("source");  // "%" stands for the fixture folder with its final "/"
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("replaces") << "%a.jpg" << "%old.jpg" << 0 << "";
+    QTest::newRow("new file") << "%a.jpg" << "%sub.jpg/new.jpg" << 0 << "";
+    QTest::newRow("missing source") << "%missing.jpg" << "%old.jpg" << int(errors::PathNotFound)
+                                    << "No such file or directory";
+    QTest::newRow("missing folder") << "%a.jpg" << "%nowhere/b.jpg" << int(errors::PathNotFound)
+                                    << "No such file or directory";
+    QTest::newRow("folder as destination") << "%a.jpg" << "%sub.jpg" << int(errors::PathFileAccessError)
+                                           << "Is a directory";
+    QTest::newRow("onto itself") << "%a.jpg" << "%link.jpg" << int(errors::PathFileAccessError)
+                                 << "it is not a file that can be replaced";
+}
+
+void TestFileHelpers::copyThatRaises() {
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(int, number);
+    QFETCH(QString, reason);
+    for (const auto& copy : {CopyFileWhole, CopyFileOrRaise}) {
+        Fixture f;
+        Put(f("old.jpg"), "old");
+        QVERIFY(::chmod(QFile::encodeName(f("old.jpg")).constData(), 0604) == 0);
+        const QString from = QString(source).replace("%", f.root);
+        const QString to = QString(destination).replace("%", f.root);
+        try {
+            copy(from, to);
+            QCOMPARE(0, number);
+            QCOMPARE(Get(to), QByteArray("a"));
+            if (to == f("old.jpg"))
+                QCOMPARE(ModeOf(to), mode_t(0604));
+        } catch (const errors::ErrorRecord& e) {
+            QCOMPARE(e.number, number);
+            QCOMPARE(e.description, reason);
+            QCOMPARE(Get(f("old.jpg")), QByteArray("old"));
+            QCOMPARE(Get(f("a.jpg")), QByteArray("a"));
+        }
+        QCOMPARE(Entries(f.dir.path()).filter(".pictavor"), QStringList());
+        QCOMPARE(Entries(f("sub.jpg")).filter(".pictavor"), QStringList());
+    }
 }
 
 QTEST_MAIN(TestFileHelpers)

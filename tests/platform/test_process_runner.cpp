@@ -59,6 +59,7 @@ private slots:
     void runAndWaitResult_data();
     void runAndWaitResult();
     void runAndWaitPassesArgumentsLiterally();
+    void runAndWaitKeepsWhatTheProgramSaid();
 
 private:
     QTemporaryDir dir_;
@@ -237,6 +238,24 @@ void TestProcessRunner::runAndWaitPassesArgumentsLiterally() {
     QCOMPARE(QString::fromUtf8(out.readAll()).split('\n', Qt::SkipEmptyParts), arguments);
     for (int i = 1; i <= 5; ++i)
         QVERIFY2(!QFile::exists(trap + "-" + QString::number(i)), "a shell ran");
+}
+
+// The program's output and its last line on standard error, kept within bounds however much it
+// writes.
+void TestProcessRunner::runAndWaitKeepsWhatTheProgramSaid() {
+    const QString script = dir_.filePath(QStringLiteral("talker.sh"));
+    QVERIFY(WriteExecutable(script, "#!/bin/sh\necho 3\nhead -c 300000 /dev/zero | tr '\\0' x >&2\n"
+                                    "printf '\\ntalker: %s: it went wrong\\n\\n' \"$1\" >&2\n"
+                                    "head -c 300000 /dev/zero | tr '\\0' y\nexit 4\n"));
+    process::Captured said;
+    QCOMPARE(process::RunAndWait("\"" + script + "\" input.png", 0, {}, &said), 4);
+    QVERIFY(said.output.startsWith("3\nyyy"));
+    QCOMPARE(said.output.size(), process::kMaxCapturedBytes);
+    QCOMPARE(said.errorLine, QStringLiteral("talker: input.png: it went wrong"));
+
+    process::Captured none;
+    QCOMPARE(process::RunAndWait(QStringLiteral("/no/such/tool"), 0, {}, &none), process::kErrorResultBase + 53);
+    QCOMPARE(none.errorLine, QString());
 }
 
 QTEST_MAIN(TestProcessRunner)
