@@ -1,5 +1,7 @@
 #include "imaging/jpeg_file.h"
 
+#include "imaging/program_mark.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -201,6 +203,12 @@ JpegError Failure(const State& state) {
                      std::string("JPEG encoder: ") + state.message);
 }
 
+// Every JPEG of the program says so in a comment segment; see program_mark.h.
+void WriteProgramMark(j_compress_ptr cinfo) {
+    const std::string& mark = ProgramMark();
+    jpeg_write_marker(cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(mark.data()), unsigned(mark.size()));
+}
+
 // The libjpeg calls run between a setjmp and its longjmp; no C++ object lives in these frames.
 bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, JpegInput input, int quality,
                    const std::uint8_t* icc, std::size_t iccSize) {
@@ -227,6 +235,7 @@ bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, Jpeg
     jpeg_start_compress(&state->cinfo, TRUE);
     if (iccSize > 0)
         jpeg_write_icc_profile(&state->cinfo, icc, unsigned(iccSize));
+    WriteProgramMark(&state->cinfo);
     return true;
 }
 

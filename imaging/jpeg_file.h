@@ -6,7 +6,8 @@
 // - optimised Huffman tables while the coefficient buffer they need stays within 96 MB
 //   (32 megapixels at 4:2:0, 16 at 4:4:4, 48 gray); larger images stream with the standard
 //   tables so that memory stays bounded;
-// - an ICC profile, when given, is written as APP2 markers.
+// - an ICC profile, when given, is written as APP2 markers;
+// - a comment segment names the program and its version (imaging/program_mark.h).
 //
 // The file is written under a hidden temporary name in the target folder and renamed over the
 // target only after the last byte was written and closed. Any failure removes the temporary file;
