@@ -32,6 +32,7 @@ process::ProgressContext ProgressOf(const RouteValues& values) {
 }
 
 void ConvertViaNConvert(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder,
+                        RunOutputs& outputs,
                         const QString& sourcePath, const QString& outputPath, const ConverterInput& input) {
     const int o = input.lineOffset;
     const QString name = files::GetFileNamePart(sourcePath);
@@ -58,7 +59,7 @@ void ConvertViaNConvert(const RouteValues& values, guard::GuardedHandler& run, c
                 RaiseNoResult(name, ConverterReason(said.errorLine, exitCode, tempInput, name));
         });
         if (run.If(172 + o, [&] { return files::IsExistingFile(tempResult); })) {
-            run.Do(174 + o, [&] { StoreResult(tempResult, outputPath); });
+            run.Do(174 + o, [&] { StoreResult(outputs, sourcePath, tempResult, outputPath); });
             run.Do(176 + o, [&] { files::DeleteFileSafe(tempResult); });
         }
         run.Do(178 + o, [&] { files::DeleteFileSafe(tempInput); });

@@ -11,6 +11,7 @@ namespace guard { class GuardedHandler; }
 namespace routes {
 
 struct RouteValues;
+struct RunOutputs;
 
 // Which of the two uses of the route: the temporary input's name and the statement numbers.
 struct ConverterInput {
@@ -33,6 +34,7 @@ process::ProgressContext ProgressOf(const RouteValues& values);
 // reported in the run's error box with the converter's reason, as are errors of the steps
 // themselves; the run goes on.
 void ConvertViaNConvert(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder,
+                        RunOutputs& outputs,
                         const QString& sourcePath, const QString& outputPath, const ConverterInput& input);
 
 }  // namespace routes

@@ -1,5 +1,6 @@
 #include "conversion/picture_route.h"
 
+#include "conversion/run_outputs.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
 #include "picture/jpeg_writer.h"
@@ -9,7 +10,7 @@
 
 namespace routes {
 
-void ConvertViaPictureLoader(QImage& creator, int quality, guard::GuardedHandler& run,
+void ConvertViaPictureLoader(QImage& creator, int quality, guard::GuardedHandler& run, RunOutputs& outputs,
                              const QString& sourcePath, const QString& outputPath) {
     const bool loaded = run.Do(370, [&] {
         creator = QImage();
@@ -17,7 +18,11 @@ void ConvertViaPictureLoader(QImage& creator, int quality, guard::GuardedHandler
     });
     if (!loaded)
         return;
-    run.Do(376, [&] { jpeg::SavePictureAsJpeg(creator, outputPath, static_cast<quint8>(quality)); });
+    run.Do(376, [&] {
+        WriteResult(outputs, sourcePath, outputPath, [&](const QString& path) {
+            jpeg::SavePictureAsJpeg(creator, path, static_cast<quint8>(quality));
+        });
+    });
 }
 
 }  // namespace routes

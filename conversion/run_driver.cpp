@@ -7,6 +7,7 @@
 #include "conversion/tiff_route.h"
 #include "conversion/tool_resources.h"
 #include "conversion/routing.h"
+#include "conversion/run_outputs.h"
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/file_write.h"
@@ -83,6 +84,8 @@ void Form1::PushButton2_Click() {
         finish();
         return;
     }
+    // What the run has written: a later result never replaces an earlier one of the same run.
+    routes::RunOutputs outputs;
     for (int i = 1; i <= n; ++i) {
         QString source;
         QString key;
@@ -106,13 +109,15 @@ void Form1::PushButton2_Click() {
 
         const routes::Route route = routes::RouteFor(key);
         if (run.If(138, [&] { return route == routes::Route::ConverterPng; })) {
-            routes::ConvertViaNConvert(routeValues(), run, folder->path(), source, outputPath, routes::kPngInput);
+            routes::ConvertViaNConvert(routeValues(), run, folder->path(), outputs, source, outputPath,
+                                       routes::kPngInput);
         } else if (run.If(182, [&] { return route == routes::Route::Tiff; })) {
-            routes::ConvertTiffPages(routeValues(), run, folder->path(), source);
+            routes::ConvertTiffPages(routeValues(), run, folder->path(), outputs, source);
         } else if (run.If(324, [&] { return route == routes::Route::ConverterNef; })) {
-            routes::ConvertViaNConvert(routeValues(), run, folder->path(), source, outputPath, routes::kNefInput);
+            routes::ConvertViaNConvert(routeValues(), run, folder->path(), outputs, source, outputPath,
+                                       routes::kNefInput);
         } else if (run.If(368, [&] { return route == routes::Route::Picture; })) {
-            routes::ConvertViaPictureLoader(CreatorPicture, Slider1->value(), run, source, outputPath);
+            routes::ConvertViaPictureLoader(CreatorPicture, Slider1->value(), run, outputs, source, outputPath);
         }
     }  // 378
 
@@ -128,6 +133,10 @@ void Form1::PushButton2_Click() {
     run.Do(390, [&] { SetDefaultPointer(); });
     run.Do(392, [&] { progress::SetValue(ProgressBar1, 0); });
     run.Do(394, [&] { progress::SetText(ProgressBar1, QStringLiteral("Progress Bar")); });
+    // Results that got a number and files that went to the trash, told once.
+    const QString summary = routes::Summary(outputs);
+    if (!summary.isEmpty())
+        run.Do(398, [&] { dialogs::MsgBox(Dialogs, summary, AppTitle); });
     run.Do(400, [&] { dialogs::MsgBox(Dialogs, QStringLiteral("Done."), AppTitle); });
     finish();
 }

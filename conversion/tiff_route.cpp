@@ -92,7 +92,8 @@ qint32 RunBatchAndWait(const dialogs::DialogHost& host, const QString& folder, c
     return shellopen::ShellOpenAndWait(host, folder + batchName, 0, folder, errorLine);
 }
 
-void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder, const QString& sourcePath) {
+void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder,
+                      RunOutputs& outputs, const QString& sourcePath) {
     const QString sourceName = files::GetFileNamePart(sourcePath);
     int line = 186;
     for (const tools::ToolFile& tool : tools::kToolFiles) {
@@ -168,7 +169,9 @@ void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, con
         });
         if (!run.If(at.present, [&] { return files::IsExistingFile(result); }))
             return false;
-        run.Do(at.copy, [&] { StoreResult(result, PageOutputPath(baseOutput, pageNumber, total)); });
+        run.Do(at.copy, [&] {
+            StoreResult(outputs, sourcePath, result, PageOutputPath(baseOutput, pageNumber, total));
+        });
         run.Do(at.remove, [&] { files::DeleteFileSafe(result); });
         run.Do(at.next, [&] { ++pageNumber; });
         return true;

@@ -14,6 +14,7 @@ namespace guard { class GuardedHandler; }
 namespace routes {
 
 struct RouteValues;
+struct RunOutputs;
 
 inline constexpr char kMarkerName[] = "/tiff_to_jpg_veskadorn.tmp";
 inline constexpr char kPagePattern[] = "veskadorn*.tif";
@@ -38,6 +39,7 @@ qint32 RunBatchAndWait(const dialogs::DialogHost& host, const QString& folder, c
 
 // Statements 184 to 322 of the run for one TIF or TIFF source, working in runFolder. A page that
 // nothing can convert is reported in the run's error box with the converter's reason.
-void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder, const QString& sourcePath);
+void ConvertTiffPages(const RouteValues& values, guard::GuardedHandler& run, const QString& runFolder,
+                      RunOutputs& outputs, const QString& sourcePath);
 
 }  // namespace routes
