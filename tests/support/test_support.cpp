@@ -2,6 +2,8 @@
 
 #include "platform/settings_store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 
 namespace testsupport {
@@ -42,6 +44,26 @@ IsolatedTemp::~IsolatedTemp() {
         qputenv("TEMP", previous);
     else
         qunsetenv("TEMP");
+}
+
+IsolatedTrash::IsolatedTrash() {
+    hadHome = qEnvironmentVariableIsSet("HOME");
+    previousHome = qgetenv("HOME");
+    hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    previousData = qgetenv("XDG_DATA_HOME");
+    QDir(dir.path()).mkpath(QStringLiteral("home"));
+    QDir(dir.path()).mkpath(QStringLiteral("data"));
+    qputenv("HOME", QFile::encodeName(dir.path() + QStringLiteral("/home")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataPath()));
+}
+
+IsolatedTrash::~IsolatedTrash() {
+    hadHome ? qputenv("HOME", previousHome) : qunsetenv("HOME");
+    hadData ? qputenv("XDG_DATA_HOME", previousData) : qunsetenv("XDG_DATA_HOME");
+}
+
+QStringList IsolatedTrash::trashed() const {
+    return QDir(dataPath() + QStringLiteral("/Trash/files")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 IsolatedSettings::IsolatedSettings() {

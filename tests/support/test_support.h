@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -32,6 +33,19 @@ struct IsolatedTemp {
     QTemporaryDir dir;
     QByteArray previous;
     bool hadPrevious = false;
+};
+
+// Points HOME and XDG_DATA_HOME into a fresh folder for the lifetime of the object, so that the
+// desktop trash of files in the temporary folders is its own ("<data>/Trash"), and restores them.
+struct IsolatedTrash {
+    IsolatedTrash();
+    ~IsolatedTrash();
+    QString dataPath() const { return dir.path() + QStringLiteral("/data"); }
+    // The names of the files in the trash, sorted.
+    QStringList trashed() const;
+    QTemporaryDir dir;
+    QByteArray previousHome, previousData;
+    bool hadHome = false, hadData = false;
 };
 
 // Points the per-user settings store at a fresh, empty folder for the lifetime of the object.
