@@ -155,17 +155,21 @@ private slots:
         QVERIFY(QFile::exists(bench.out(QStringLiteral("cat.jpg"))));
     }
 
-    void laterItemReplacesEarlierAndExistingResults() {
+    // An earlier run's result is replaced; a later item of the same name takes a number.
+    void laterItemTakesANumberAndEarlierResultIsReplaced() {
         Bench bench;
-        bench.textFile(bench.out(QStringLiteral("a.jpg")), "an older result");
+        bench.writeEarlierResult(bench.out(QStringLiteral("a.jpg")), Qt::green);
         bench.add(bench.picture(QStringLiteral("a.bmp"), Qt::red));
         bench.add(bench.picture(QStringLiteral("a.ico"), Qt::blue, "ICO"));
         bench.form.Text1->setText(bench.work.path() + QStringLiteral("/out"));
         bench.form.PushButton2_Click();
-        QCOMPARE(bench.boxTexts(), QStringList{kDone});
-        const QRgb centre = CentrePixel(bench.out(QStringLiteral("a.jpg")));
-        QVERIFY2(qBlue(centre) > 200 && qRed(centre) < 60, "the later item's picture wins");
-        QCOMPARE(QDir(bench.work.path() + "/out").entryList(QDir::Files), QStringList{"a.jpg"});
+        QCOMPARE(bench.boxTexts().size(), 2);
+        QVERIFY(bench.boxTexts()[0].endsWith(QStringLiteral("Renamed: %1 → a (2).jpg").arg(bench.in("a.ico"))));
+        QCOMPARE(bench.boxTexts()[1], kDone);
+        QCOMPARE(testsupport::CentreColour(bench.out(QStringLiteral("a.jpg"))), QStringLiteral("red"));
+        QCOMPARE(testsupport::CentreColour(bench.out(QStringLiteral("a (2).jpg"))), QStringLiteral("blue"));
+        QCOMPARE(QDir(bench.work.path() + "/out").entryList(QDir::Files), (QStringList{"a (2).jpg", "a.jpg"}));
+        QCOMPARE(bench.trash.trashed(), QStringList());
     }
 
     void secondClickAndLateAdditionsDuringARun() {

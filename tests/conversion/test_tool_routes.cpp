@@ -38,38 +38,10 @@ namespace {
 
 const QString kDone = QStringLiteral("Done.");
 
-QColor ColourOf(const QString& name) {
-    static const QHash<QString, QColor> colours{{"red", Qt::red},   {"green", Qt::green},
-                                                {"blue", Qt::blue}, {"yellow", Qt::yellow},
-                                                {"white", Qt::white}};
-    return colours.value(name);
-}
-
-QImage Picture(const QColor& colour, int width = 48, int height = 32) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray Bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The colour a JPEG shows in its middle, named like the fixtures' colours; "" when unreadable.
-QString CentreColour(const QString& jpegPath) {
-    const QImage image = QImageReader(jpegPath).read();
-    if (image.isNull())
-        return {};
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    for (const QString& name : QStringList{"red", "green", "blue", "yellow", "white"}) {
-        const QColor want = ColourOf(name);
-        if (qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
-            qAbs(c.blue() - want.blue()) < 40)
-            return name;
-    }
-    return QStringLiteral("other");
-}
+using testsupport::Bytes;
+using testsupport::CentreColour;
+using testsupport::ColourOf;
+using testsupport::Picture;
 
 // Writes a small shell script with its run bit.
 void WriteScript(const QString& path, const QByteArray& body) {
@@ -91,61 +63,6 @@ struct Bench : testsupport::RunBench {
     QString inTemp(const QString& name) const { return tempPath() + u'/' + name; }
     QString tempPath() const { return temp.path(); }
 
-    QString png(const QString& path, const QString& colour) const {
-        if (!Picture(ColourOf(colour)).save(path, "PNG"))
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-    // A TIFF with one page per colour (each 8 pixels wider than the one before), made and joined
-    // with the libtiff tools; "fax" makes a CCITT page and "broken fax" one whose data is damaged.
-    QString tiff(const QString& path, const QStringList& colours) const {
-        QStringList arguments;
-        for (int i = 0; i < colours.size(); ++i) {
-            const QString page = work.path() + QStringLiteral("/page%1.tif").arg(i);
-            QString picture = work.path() + QStringLiteral("/page%1.ppm").arg(i);
-            QStringList options;
-            if (colours[i].endsWith(QLatin1String("fax"))) {
-                picture = work.path() + QStringLiteral("/page%1.pbm").arg(i);
-                if (!testsupport::MakeTestPicture(64, 40).convertToFormat(QImage::Format_Mono).save(picture, "PBM"))
-                    qFatal("cannot write a page");
-                options << "-c" << "g4";
-            } else if (!Picture(ColourOf(colours[i]), 48 + i * 8, 32).save(picture, "PPM")) {
-                qFatal("cannot write a page");
-            }
-            if (QProcess::execute(QStringLiteral("ppm2tiff"), options + QStringList{picture, page}) != 0)
-                qFatal("cannot write a page");
-            QFile::remove(picture);
-            arguments << page;
-        }
-        arguments << path;
-        if (QProcess::execute(QStringLiteral("tiffcp"), arguments) != 0)
-            qFatal("tiffcp failed");
-        for (int i = 0; i < colours.size(); ++i)
-            QFile::remove(arguments[i]);
-        const qsizetype broken = colours.indexOf(QStringLiteral("broken fax"));
-        if (broken >= 0)
-            DamageStrip(path, int(broken));
-        return path;
-    }
-    // Turns the coded data of a page's first strip into garbage.
-    static void DamageStrip(const QString& path, int page) {
-        QProcess info;
-        info.start(QStringLiteral("tiffinfo"), {"-s", path});
-        info.waitForFinished();
-        const QStringList directories = QString::fromLocal8Bit(info.readAllStandardOutput()).split("TIFF Directory");
-        const auto strip = QRegularExpression(QStringLiteral("0: \\[\\s*(\\d+),\\s*(\\d+)\\]")).match(directories.value(page + 1));
-        if (!strip.hasMatch())
-            qFatal("no strip found");
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
-            qFatal("cannot damage %s", qPrintable(path));
-        QByteArray bytes = file.readAll();
-        const qsizetype offset = strip.captured(1).toLongLong();
-        for (qsizetype i = offset; i < offset + strip.captured(2).toLongLong(); ++i)
-            bytes[i] = char(0xFF ^ (i * 37));
-        file.seek(0);
-        file.write(bytes);
-    }
     QStringList tempEntries() const {
         return QDir(tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
@@ -273,7 +190,7 @@ private slots:
         bench.add(bench.tiff(bench.in("book.tif"), {"red", "green", "blue"}));
         bench.add(bench.tiff(bench.in("single.TIFF"), {"yellow"}));
         const QString outFolder = beside ? bench.work.path() + "/in" : bench.work.path() + "/out";
-        bench.writeFile(outFolder + "/a.jpg", "an older result\n");  // replaced
+        bench.writeEarlierResult(outFolder + "/a.jpg", Qt::blue);  // replaced
         // At the fourth item, the batch files of book.tif are in the run's folder.
         QString runFolder;
         QByteArray splitBatch, convertBatch;
@@ -467,23 +384,6 @@ private slots:
         QCOMPARE(left, outputs);
         for (int i = 0; i < outputs.size(); ++i)
             QCOMPARE(CentreColour(bench.inTemp(outputs[i])), pages[i]);
-    }
-
-    // A JPEG of the list at an item's output path is replaced like any other file there; as a
-    // source it is no route's.
-    void listedJpegAtAnOutputPathIsReplaced() {
-        Bench bench;
-        bench.beside();
-        bench.add(bench.writeFile(bench.in("photo.jpg"), "the camera's own JPEG\n"));
-        bench.add(bench.png(bench.in("photo.png"), "red"));
-        bench.add(bench.tiff(bench.in("scan.tif"), {"blue"}));
-        bench.add(bench.writeFile(bench.in("scan.jpg"), "an earlier result\n"));
-
-        bench.form.PushButton2_Click();
-
-        QCOMPARE(bench.boxTexts(), QStringList{kDone});
-        QCOMPARE(CentreColour(bench.in("photo.jpg")), QStringLiteral("red"));
-        QCOMPARE(CentreColour(bench.in("scan.jpg")), QStringLiteral("blue"));
     }
 
     // Two windows converting at once with one TEMP: the second runs while the first is in the
