@@ -78,8 +78,8 @@ QString Summary(const RunOutputs& outputs) {
         lines << QStringLiteral("… and %1 more.").arg(more);
     }
     return QStringLiteral(
-               "Nothing was overwritten but results of earlier runs. A result whose name another result of "
-               "this run had got a number, and files that Pictavor had not written went to the trash:\n\n") +
+               "Only results of earlier runs were replaced. A result named like another result of this run "
+               "got a number, and files at output paths that Pictavor had not written went to the trash:\n\n") +
            lines.join(u'\n');
 }
 
