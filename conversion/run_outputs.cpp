@@ -77,10 +77,16 @@ QString Summary(const RunOutputs& outputs) {
         lines.resize(kSummaryLines);
         lines << QStringLiteral("… and %1 more.").arg(more);
     }
-    return QStringLiteral(
-               "Only results of earlier runs were replaced. A result named like another result of this run "
-               "got a number, and files at output paths that Pictavor had not written went to the trash:\n\n") +
-           lines.join(u'\n');
+    QString heading;
+    if (!outputs.renamed.isEmpty() && !outputs.trashed.isEmpty())
+        heading = QStringLiteral(
+            "Results named like an earlier result of this run got a number, and files at output paths that "
+            "Pictavor had not written were moved to the trash:");
+    else if (!outputs.renamed.isEmpty())
+        heading = QStringLiteral("Results named like an earlier result of this run got a number:");
+    else
+        heading = QStringLiteral("Files at output paths that Pictavor had not written were moved to the trash:");
+    return heading + QStringLiteral("\n\n") + lines.join(u'\n');
 }
 
 }  // namespace routes
