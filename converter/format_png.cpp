@@ -1,10 +1,13 @@
 // PNG through libspng: every colour type and bit depth; rows stream unless the file is
-// interlaced; gamma is left as it is; tRNS and alpha go to the pixel policy.
+// interlaced; gamma is left as it is; tRNS and alpha go to the pixel policy. Our own reader
+// (png_reader.h) takes the common layouts first; this path is the reference it must match.
 
 #include "formats.h"
 #include "pixel_policy.h"
+#include "png_reader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <spng.h>
 
@@ -17,6 +20,12 @@ std::string SpngError(const char* step, int code) {
     return std::string("PNG ") + step + ": " + spng_strerror(code);
 }
 
+void Configure(spng_ctx* ctx, std::FILE* file, const image::Limits& limits) {
+    spng_set_image_limits(ctx, limits.maxSide, limits.maxSide);
+    spng_set_chunk_limits(ctx, std::size_t(64) << 20, std::size_t(128) << 20);
+    spng_set_png_file(ctx, file);
+}
+
 class PngSource final : public image::Source {
 public:
     PngSource(const std::string& path, const image::Limits& limits) : limits_(limits) {
@@ -27,9 +36,7 @@ public:
         ctx_.reset(spng_ctx_new(0));
         if (!ctx_)
             throw image::Error("out of memory");
-        spng_set_image_limits(ctx(), limits.maxSide, limits.maxSide);
-        spng_set_chunk_limits(ctx(), std::size_t(64) << 20, std::size_t(128) << 20);
-        spng_set_png_file(ctx(), file_.get());
+        Configure(ctx(), file_.get(), limits);
 
         spng_ihdr ihdr{};
         if (const int rc = spng_get_ihdr(ctx(), &ihdr))
@@ -147,8 +154,38 @@ bool LooksLikePng(const std::uint8_t* head, std::size_t size) {
     return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
-std::unique_ptr<image::Source> OpenPng(const std::string& path, const image::Limits& limits) {
+std::unique_ptr<image::Source> OpenPngLibspng(const std::string& path, const image::Limits& limits) {
     return std::make_unique<PngSource>(path, limits);
+}
+
+bool PngProfileByLibspng(const std::string& path, const image::Limits& limits, bool& hasTrns,
+                         std::vector<std::uint8_t>& profile) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+    if (!file || !ctx)
+        return false;
+    Configure(ctx.get(), file.get(), limits);
+    spng_iccp iccp{};
+    const int rc = spng_get_iccp(ctx.get(), &iccp);
+    if (rc != 0 && rc != SPNG_ECHUNKAVAIL)
+        return false;
+    profile.clear();
+    if (rc == 0 && iccp.profile && iccp.profile_len > 0) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(iccp.profile);
+        profile.assign(bytes, bytes + iccp.profile_len);
+    }
+    spng_trns trns{};
+    hasTrns = spng_get_trns(ctx.get(), &trns) == 0;
+    return true;
+}
+
+std::unique_ptr<image::Source> OpenPng(const std::string& path, const image::Limits& limits) {
+    // PICTAVOR_PNG_READER=libspng keeps our reader out (benchmarks, tests of the reference path).
+    const char* reader = std::getenv("PICTAVOR_PNG_READER");
+    if (!reader || std::strcmp(reader, "libspng") != 0)
+        if (auto own = pngreader::Open(path, limits))
+            return own;
+    return OpenPngLibspng(path, limits);
 }
 
 }  // namespace formats

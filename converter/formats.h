@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace formats {
 
@@ -18,6 +19,12 @@ Kind Detect(const std::string& path);
 
 // Opens the file as the given format and reads its header; throws image::Error.
 std::unique_ptr<image::Source> OpenPng(const std::string& path, const image::Limits& limits);
+// The libspng path for PNG alone: it reads every PNG and is the reference for our own reader.
+std::unique_ptr<image::Source> OpenPngLibspng(const std::string& path, const image::Limits& limits);
+// What the libspng path makes of the chunks before the image data: false when it refuses them;
+// otherwise whether it keeps a tRNS chunk and the embedded ICC profile (empty when none).
+bool PngProfileByLibspng(const std::string& path, const image::Limits& limits, bool& hasTrns,
+                         std::vector<std::uint8_t>& profile);
 std::unique_ptr<image::Source> OpenTiff(const std::string& path, const image::Limits& limits, int page = 1);
 std::unique_ptr<image::Source> OpenRaw(const std::string& path, const image::Limits& limits);
 
