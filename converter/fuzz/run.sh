@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds the converter's fuzz targets in build-fuzz and runs each for a bounded time, seeded with
 # generated files and (read-only) the real-file corpus when it is present.
-# Usage: bash converter/fuzz/run.sh [seconds per target, default 240]
+# Usage: bash converter/fuzz/run.sh [seconds per target, default 240] [target...]
+#   targets: fuzz_converter_png fuzz_converter_tiff fuzz_converter_raw fuzz_png_diff (default: all)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${PICTAVOR_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-240}
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(fuzz_converter_png fuzz_converter_tiff fuzz_converter_raw fuzz_png_diff)
 corpus=$root/../shared/corpus
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVOR_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
-cmake --build "$build" --target fuzz_converter_png fuzz_converter_tiff fuzz_converter_raw -j2
+cmake --build "$build" --target "${targets[@]}" write_png_seeds -j2
 
 seeds=$build/fuzz-seeds
 mkdir -p "$seeds/png" "$seeds/tiff" "$seeds/raw"
@@ -28,6 +32,9 @@ if [ ! -e "$seeds/.done" ]; then
   done
   touch "$seeds/.done"
 fi
+# The PNG kinds of the converter's tests (each colour type, depth, filter, damaged files).
+mkdir -p "$seeds/pngkinds"
+"$build/converter/fuzz/write_png_seeds" "$seeds/pngkinds"
 
 run() {  # target, max input length, seed folders...
   local target=$1 maxlen=$2; shift 2
@@ -37,10 +44,16 @@ run() {  # target, max input length, seed folders...
   for dir in "$@"; do [ -d "$dir" ] && extra+=("$dir"); done
   "$build/converter/fuzz/$target" "$work" "${extra[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -max_len="$maxlen" -timeout=10 -artifact_prefix="$build/fuzz-crashes/$target-" -print_final_stats=1 2>&1 |
-    grep -E "^(#[0-9]+ +DONE|==[0-9]+==|SUMMARY|stat::number_of_executed_units|stat::peak_rss)" || true
+    grep -E "^(#[0-9]+ +DONE|==[0-9]+==|SUMMARY|stat::number_of_executed_units|stat::peak_rss|PNG paths differ|  libspng:|  ours:)" || true
 }
 
-run fuzz_converter_png 65536 "$seeds/png" "$corpus/png"
-run fuzz_converter_tiff 65536 "$seeds/tiff" "$corpus/tiff"
-run fuzz_converter_raw 32768 "$seeds/tiff" "$corpus/nef/broken"
+for target in "${targets[@]}"; do
+  case $target in
+    fuzz_converter_png) run fuzz_converter_png 65536 "$seeds/png" "$corpus/png" ;;
+    fuzz_converter_tiff) run fuzz_converter_tiff 65536 "$seeds/tiff" "$corpus/tiff" ;;
+    fuzz_converter_raw) run fuzz_converter_raw 32768 "$seeds/tiff" "$corpus/nef/broken" ;;
+    fuzz_png_diff) run fuzz_png_diff 65536 "$seeds/pngkinds" "$seeds/png" "$corpus/png/pngsuite" "$corpus/png/broken" ;;
+    *) echo "unknown target $target" >&2; exit 2 ;;
+  esac
+done
 ls -l "$build/fuzz-crashes"
