@@ -39,7 +39,10 @@ constexpr int kQuality = 85;
 
 // ---------------------------------------------------------------- corpus
 
-void WritePng(const fs::path& path, std::uint32_t width, std::uint32_t height, int seed) {
+// A photo-like RGB PNG; `noiseLevels` sets how rough it is, `paeth` makes every row Paeth-filtered
+// (otherwise libspng picks each row's filter).
+void WritePng(const fs::path& path, std::uint32_t width, std::uint32_t height, int seed, int noiseLevels = 16,
+              bool paeth = false) {
     if (fs::exists(path))
         return;
     const fs::path temp = path.string() + ".part";
@@ -52,11 +55,13 @@ void WritePng(const fs::path& path, std::uint32_t width, std::uint32_t height, i
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     spng_set_ihdr(ctx, &ihdr);
+    if (paeth)
+        spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
     spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     std::vector<std::uint8_t> row(std::size_t(width) * 3);
     benchpictures::Noise noise{0x9E3779B97F4A7C15ull + std::uint64_t(seed)};
     for (std::uint32_t y = 0; y < height; ++y) {
-        benchpictures::PhotoRow(width, height, y, seed, noise, row.data());
+        benchpictures::PhotoRow(width, height, y, seed, noise, row.data(), noiseLevels);
         const int rc = spng_encode_row(ctx, row.data(), row.size());
         if (rc != 0 && rc != SPNG_EOI) {
             std::fprintf(stderr, "PNG encode: %s\n", spng_strerror(rc));
@@ -102,12 +107,14 @@ void WriteTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, 
 void Generate(const fs::path& dir) {
     fs::create_directories(dir / "png12");
     fs::create_directories(dir / "png100");
+    fs::create_directories(dir / "png100smooth");
     fs::create_directories(dir / "tiff12");
     fs::create_directories(dir / "tiffpages");
     fs::create_directories(dir / "tiff100");
     for (int i = 0; i < 20; ++i)
         WritePng(dir / "png12" / ("photo" + std::to_string(i) + ".png"), 4000, 3000, i);
     WritePng(dir / "png100" / "photo100.png", 10000, 10000, 7);
+    WritePng(dir / "png100smooth" / "smooth100.png", 10000, 10000, 11, 2, true);
     for (int i = 0; i < 6; ++i)
         WriteTiff(dir / "tiff12" / ("photo" + std::to_string(i) + ".tif"), 4000, 3000, 1, 40 + i);
     for (int i = 0; i < 4; ++i)
@@ -233,8 +240,9 @@ Sample InChild(Work work) {
     return {report.seconds, report.maxRssKb, got && report.ok};
 }
 
-// Wall time of a spawned command, and the peak RSS of it and its children.
-Sample Spawn(const std::vector<std::string>& command) {
+// Wall time of a spawned command, and the peak RSS of it and its children. `setting` is an
+// environment variable "NAME=VALUE" for the command, if any.
+Sample Spawn(const std::vector<std::string>& command, const char* setting = nullptr) {
     return InChild([&] {
         std::vector<char*> argv;
         for (const std::string& arg : command)
@@ -246,6 +254,8 @@ Sample Spawn(const std::vector<std::string>& command) {
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
+            if (setting)
+                putenv(const_cast<char*>(setting));
             execvp(argv[0], argv.data());
             _exit(127);
         }
@@ -304,6 +314,7 @@ void Table(const fs::path& dir, const std::string& tool, const std::string& nef)
     std::vector<Group> groups = {
         {"PNG 12 MP (20 files)", "png", list("png12"), 1, 12.0},
         {"PNG 100 MP", "png", list("png100"), 3, 100.0},
+        {"PNG 100 MP smooth, Paeth-filtered", "png", list("png100smooth"), 3, 100.0},
         {"TIFF LZW 12 MP (6 files)", "tiff", list("tiff12"), 1, 12.0},
         {"TIFF multi-page, 3 x 12 MP, first page (4 files)", "tiff", list("tiffpages"), 1, 12.0},
         {"TIFF LZW 100 MP, 16-row strips", "tiff", list("tiff100"), 3, 100.0},
@@ -316,10 +327,13 @@ void Table(const fs::path& dir, const std::string& tool, const std::string& nef)
         groups.push_back({"NEF (real camera file)", "raw", {nef}, 7, mp});
     }
 
+    // The floor decodes with libspng; the tool's own row is its default PNG reader, the last row the
+    // tool with the libspng path forced on.
     const std::vector<std::string> names = {"floor (in-process)", "pictavor-converter", "ImageMagick convert",
-                                            "libvips vips copy"};
-    std::printf("| input | contender | median ms/file | MP/s | peak RSS MB | time / floor |\n");
-    std::printf("|---|---|---:|---:|---:|---:|\n");
+                                            "libvips vips copy", "pictavor-converter, libspng path"};
+    constexpr std::size_t kVips = 3;
+    std::printf("| input | contender | median ms/file | MP/s | peak RSS MB | time / floor | time / libvips |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|\n");
     for (const Group& group : groups) {
         std::vector<std::vector<double>> times(names.size());
         std::vector<long> rss(names.size(), 0);
@@ -335,6 +349,11 @@ void Table(const fs::path& dir, const std::string& tool, const std::string& nef)
                         sample = Floor(group.kind, file, output);
                     } else if (c == 1) {
                         sample = Spawn({tool, "-q", std::to_string(kQuality), "-out", "jpeg", "-o", output, file});
+                    } else if (c == 4) {
+                        if (group.kind != "png")
+                            continue;
+                        sample = Spawn({tool, "-q", std::to_string(kQuality), "-out", "jpeg", "-o", output, file},
+                                       "PICTAVOR_PNG_READER=libspng");
                     } else if (group.kind == "raw") {
                         continue;  // neither reads camera raw files here
                     } else if (c == 2) {
@@ -354,15 +373,20 @@ void Table(const fs::path& dir, const std::string& tool, const std::string& nef)
             }
         }
         const double floorTime = Median(times[0]);
+        const double vipsTime = Median(times[kVips]);
         for (std::size_t c = 0; c < names.size(); ++c) {
             if (times[c].empty()) {
-                std::printf("| %s | %s | %s | | | |\n", group.title.c_str(), names[c].c_str(),
-                            failures[c] ? "failed" : "n/a");
+                if (c != 4 || group.kind == "png")
+                    std::printf("| %s | %s | %s | | | | |\n", group.title.c_str(), names[c].c_str(),
+                                failures[c] ? "failed" : "n/a");
                 continue;
             }
             const double t = Median(times[c]);
-            std::printf("| %s | %s | %.0f | %.1f | %.1f | %.2fx |%s\n", group.title.c_str(), names[c].c_str(), t * 1e3,
-                        group.megapixels / t, rss[c] / 1024.0, t / floorTime,
+            char versusVips[32] = "";
+            if (!std::isnan(vipsTime))
+                std::snprintf(versusVips, sizeof versusVips, "%.2fx", t / vipsTime);
+            std::printf("| %s | %s | %.0f | %.1f | %.1f | %.2fx | %s |%s\n", group.title.c_str(), names[c].c_str(),
+                        t * 1e3, group.megapixels / t, rss[c] / 1024.0, t / floorTime, versusVips,
                         failures[c] ? (" (" + std::to_string(failures[c]) + " failed)").c_str() : "");
         }
         std::fflush(stdout);

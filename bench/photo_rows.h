@@ -18,9 +18,10 @@ struct Noise {
     }
 };
 
-// One row of a photographic-like RGB picture: soft gradients and blobs, fine noise, a few edges.
+// One row of a photographic-like RGB picture: soft gradients and blobs, fine noise of
+// `noiseLevels` steps, a few edges.
 inline void PhotoRow(std::uint32_t width, std::uint32_t height, std::uint32_t y, int seed, Noise& noise,
-                     std::uint8_t* out) {
+                     std::uint8_t* out, int noiseLevels = 16) {
     const double fy = double(y) / height;
     for (std::uint32_t x = 0; x < width; ++x) {
         const double fx = double(x) / width;
@@ -30,7 +31,7 @@ inline void PhotoRow(std::uint32_t width, std::uint32_t height, std::uint32_t y,
         const std::uint32_t n = noise.Next();
         for (int c = 0; c < 3; ++c) {
             double v = base * (0.7 + 0.15 * c) + (edge ? 0.2 : 0.0);
-            v = v * 255.0 + double(int((n >> (8 * c)) & 15) - 8);
+            v = v * 255.0 + double(int((n >> (8 * c)) & 0xFF) % noiseLevels - noiseLevels / 2);
             out[3 * x + c] = std::uint8_t(std::clamp(v, 0.0, 255.0));
         }
     }
