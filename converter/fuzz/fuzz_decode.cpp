@@ -3,11 +3,10 @@
 
 #include "convert.h"
 #include "formats.h"
+#include "fuzz_input.h"
 
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,24 +23,12 @@ std::unique_ptr<image::Source> OpenFormat(const std::string& path, const image::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int fd = memfd_create("fuzz-input", MFD_CLOEXEC);
-    if (fd < 0)
+    const fuzzinput::MemoryFile file(data, size);
+    if (file.path().empty())
         return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    // Smaller guards than the tool's, so the fuzzer spends its time on structure, not on size.
-    image::Limits limits;
-    limits.maxSide = 8192;
-    limits.maxPixelsWithoutBacking = std::uint64_t(1) << 18;
-    limits.maxHeldBytes = std::uint64_t(32) << 20;
+    const image::Limits limits = fuzzinput::Limits();
     try {
-        auto source = OpenFormat(path, limits);
+        auto source = OpenFormat(file.path(), limits);
         std::uint64_t sum = 0;
         convert::DecodeRows(*source, limits, [&](const std::uint8_t* row) {
             sum += row[0];
@@ -49,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     } catch (const image::Error&) {
     }
-    close(fd);
     return 0;
 }

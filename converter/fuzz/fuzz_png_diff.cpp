@@ -9,6 +9,7 @@
 // that this is the reason (zlib's own verdict on the joined IDAT data) before letting it through.
 
 #include "formats.h"
+#include "fuzz_input.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +17,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -95,25 +94,14 @@ bool ZlibRefusesIncompleteCode(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int fd = memfd_create("fuzz-input", MFD_CLOEXEC);
-    if (fd < 0)
+    const fuzzinput::MemoryFile file(data, size);
+    if (file.path().empty())
         return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    image::Limits limits;
-    limits.maxSide = 8192;
-    limits.maxPixelsWithoutBacking = std::uint64_t(1) << 18;
-    limits.maxHeldBytes = std::uint64_t(32) << 20;
+    const std::string& path = file.path();
+    const image::Limits limits = fuzzinput::Limits();
 
     const Outcome reference = Decode([&] { return formats::OpenPngLibspng(path, limits); }, false);
     const Outcome ours = Decode([&] { return formats::OpenPng(path, limits); }, size % 2 == 0);
-    close(fd);
 
     if (reference.failed && !ours.failed && reference.error == "PNG data: IDAT stream error" &&
         ZlibRefusesIncompleteCode(data, size)) {
