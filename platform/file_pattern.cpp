@@ -11,6 +11,7 @@
 #include "platform/file_helpers.h"
 
 #include "picture/error_record.h"
+#include "platform/path_limits.h"
 
 #include <QFile>
 
@@ -142,12 +143,6 @@ struct DirCloser {
     }
 }
 
-// A name whose bytes are not valid UTF-8 decodes to a text that names no file; skip it, since
-// nothing could ever open it under that text.
-bool RoundTrips(const char* raw, const QString& name) {
-    return QFile::encodeName(name) == QByteArrayView(raw);
-}
-
 // The entry is a regular file, or a link to one (the same test as IsExistingFile, but cheap
 // when the directory already tells the entry's type).
 bool IsRegularEntry(int dirFd, const dirent* entry) {
@@ -224,10 +219,11 @@ int CompareUnits(const std::string& bytes, const Listed& a, const Listed& b, boo
 // Gathers the names of one folder that match a pattern and gives them in listing order.
 class Matched {
 public:
-    explicit Matched(const QString& pattern) : pattern_(pattern) {}
+    Matched(const QString& pattern, QList<QByteArray>* notText) : pattern_(pattern), notText_(notText) {}
 
     // Takes raw (a name as the folder holds it) when it matches and isRegular() says it is a
-    // regular file or a link to one; isRegular is asked only for matching names.
+    // regular file or a link to one; isRegular is asked only for matching names. A name that is
+    // not text would come back as a text that names no file: it goes to notText instead.
     template <typename IsRegular>
     void Offer(const char* raw, IsRegular isRegular) {
         const qsizetype asciiLength = AsciiLength(raw);
@@ -243,8 +239,13 @@ public:
             return;
         }
         QString name = QFile::decodeName(raw);
-        if (!pattern_.Matches(TextName{name}) || !RoundTrips(raw, name) || !isRegular())
+        if (!pattern_.Matches(TextName{name}) || !isRegular())
             return;
+        if (!pathlimits::IsText(raw)) {
+            if (notText_)
+                notText_->append(QByteArray(raw));
+            return;
+        }
         Listed listed;
         listed.ascii = false;
         listed.key = name.toUpper();
@@ -273,6 +274,7 @@ public:
 
 private:
     Pattern pattern_;
+    QList<QByteArray>* notText_;
     std::string bytes_;  // the bytes of the ASCII names taken, one after the other
     std::vector<Listed> found_;
 };
@@ -285,13 +287,13 @@ bool MatchesPattern(const QString& name, const QString& pattern) {
     return Pattern(pattern).Matches(TextName{name});
 }
 
-QStringList ListFilesByPattern(const QString& folder, const QString& pattern) {
+QStringList ListFilesByPattern(const QString& folder, const QString& pattern, QList<QByteArray>* notText) {
     const QString dirPath = folder.endsWith(u'/') ? folder : folder + u'/';
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(dirPath).constData()));
     if (!dir)
         RaiseSearchFailure(errno);
     const int dirFd = ::dirfd(dir.get());
-    Matched matched(pattern);
+    Matched matched(pattern, notText);
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -341,9 +343,10 @@ bool FolderEntriesCurrent(const FolderEntries& record, const QString& folder) {
            SameTime(st.st_ctim, record.changed);
 }
 
-QStringList ListFilesByPattern(const QString& folder, const FolderEntries& record, const QString& pattern) {
+QStringList ListFilesByPattern(const QString& folder, const FolderEntries& record, const QString& pattern,
+                               QList<QByteArray>* notText) {
     const QByteArray encodedFolder = QFile::encodeName(folder.endsWith(u'/') ? folder : folder + u'/');
-    Matched matched(pattern);
+    Matched matched(pattern, notText);
     for (const FolderEntries::Entry& entry : record.entries) {
         const char* name = record.names.data() + entry.offset;
         matched.Offer(name, [&] {

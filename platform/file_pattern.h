@@ -1,6 +1,8 @@
 #pragma once
 // Name patterns and the files of a folder that match one, also from entries read earlier.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +20,11 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 
 // The bare names of the regular files (or links to them) in folder that match pattern, hidden
 // ones included, in case-insensitive name order (compared in upper case, so "_" sorts after
-// the letters as on NTFS; equal names in case-sensitive order). Empty when nothing matches. Raises when the
-// folder cannot be searched (76 missing or not a folder, 70 unreadable).
-QStringList ListFilesByPattern(const QString& folder, const QString& pattern);
+// the letters as on NTFS; equal names in case-sensitive order). Empty when nothing matches.
+// Names that are not valid UTF-8 cannot be held as text: they are left out, and with notText
+// their bytes are added there. Raises when the folder cannot be searched (76 missing or not a
+// folder, 70 unreadable).
+QStringList ListFilesByPattern(const QString& folder, const QString& pattern, QList<QByteArray>* notText = nullptr);
 
 // The entries of one folder that may be files (everything but its subfolders), read once so
 // that the folder's files can be listed later without reading it again, as long as the folder
@@ -52,6 +56,7 @@ void AddFolderEntry(FolderEntries& record, const char* name, bool regular);
 bool FolderEntriesCurrent(const FolderEntries& record, const QString& folder);
 // ListFilesByPattern over entries read earlier; links and entries of unknown type are looked
 // at now. The caller checks FolderEntriesCurrent first.
-QStringList ListFilesByPattern(const QString& folder, const FolderEntries& record, const QString& pattern);
+QStringList ListFilesByPattern(const QString& folder, const FolderEntries& record, const QString& pattern,
+                               QList<QByteArray>* notText = nullptr);
 
 }  // namespace files

@@ -286,17 +286,21 @@ void TestFileHelpers::listFilesFailures() {
 void TestFileHelpers::listFilesMixedNames_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("undecodableMatches");  // the pattern matches "caf\xe9.jpg"
     const QString kelvin = QString::fromUtf8("\u212A.jpg");  // the Kelvin sign folds to "k"
     QTest::newRow("all") << "*.jpg"
                          << QStringList{".hidden.jpg", "a.jpg", "b.JPG", "k.jpg", "link.jpg", "sr.jpg",
                                         QString::fromUtf8("ß.jpg"), "su.jpg", "_x.jpg", QString::fromUtf8("Ärger.jpg"),
-                                        kelvin};
+                                        kelvin}
+                         << true;
     QTest::newRow("question takes a whole character")
-        << "?.jpg" << QStringList{"a.jpg", "b.JPG", "k.jpg", QString::fromUtf8("ß.jpg"), kelvin};
-    QTest::newRow("folded letters") << "K.JPG" << QStringList{"k.jpg", kelvin};
-    QTest::newRow("other letters in any case") << QString::fromUtf8("ä*") << QStringList{QString::fromUtf8("Ärger.jpg")};
-    QTest::newRow("final .*") << "b.*" << QStringList{"b", "b.JPG"};
-    QTest::newRow("nothing") << "*.png" << QStringList{};
+        << "?.jpg" << QStringList{"a.jpg", "b.JPG", "k.jpg", QString::fromUtf8("ß.jpg"), kelvin} << false;
+    QTest::newRow("folded letters") << "K.JPG" << QStringList{"k.jpg", kelvin} << false;
+    QTest::newRow("other letters in any case") << QString::fromUtf8("ä*") << QStringList{QString::fromUtf8("Ärger.jpg")}
+                                               << false;
+    QTest::newRow("final .*") << "b.*" << QStringList{"b", "b.JPG"} << false;
+    QTest::newRow("nothing") << "*.png" << QStringList{} << false;
+    QTest::newRow("undecodable byte as any character") << "caf?.jpg" << QStringList{} << true;
 }
 
 void TestFileHelpers::listFilesMixedNames() {
@@ -305,17 +309,24 @@ void TestFileHelpers::listFilesMixedNames() {
     Fixture f;
     for (const char* name : {"b.JPG", "b", "k.jpg", "sr.jpg", "su.jpg", "_x.jpg", "ß.jpg", "Ärger.jpg", "\u212A.jpg"})
         Put(f(QString::fromUtf8(name)), "");
-    // A name that is not valid UTF-8 is never listed (and is removed by hand: QTemporaryDir
-    // cannot name it).
+    // A name that is not valid UTF-8 is never listed, but given back as bytes when asked for
+    // (and is removed by hand: QTemporaryDir cannot name it).
     const QByteArray undecodable = QFile::encodeName(f.root) + "caf\xe9.jpg";
     const auto removeUndecodable = qScopeGuard([&] { ::unlink(undecodable.constData()); });
     const int raw = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(raw >= 0);
     ::close(raw);
-    QCOMPARE(ListFilesByPattern(f.root, pattern), expected);
+    QFETCH(bool, undecodableMatches);
+    const QList<QByteArray> notTextExpected =
+        undecodableMatches ? QList<QByteArray>{QByteArray("caf\xe9.jpg")} : QList<QByteArray>{};
+    QList<QByteArray> notText;
+    QCOMPARE(ListFilesByPattern(f.root, pattern, &notText), expected);
+    QCOMPARE(notText, notTextExpected);
     const FolderEntries read = ReadEntries(f.root);
     QVERIFY(read.valid);
-    QCOMPARE(ListFilesByPattern(f.root, read, pattern), expected);
+    notText.clear();
+    QCOMPARE(ListFilesByPattern(f.root, read, pattern, &notText), expected);
+    QCOMPARE(notText, notTextExpected);
 }
 
 // Entries read earlier describe the folder until an entry is added, removed or renamed; a
