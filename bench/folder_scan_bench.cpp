@@ -1,5 +1,5 @@
 // The folder scan of "Add All Image File(s) In Folder" (scan, listing and filling the list, on
-// the offscreen window) against `find DIR -iname '*.tif'` on the same generated tree.
+// the shown offscreen window) against `find DIR -iname '*.tif'` on the same generated tree.
 //
 //   ./build/bench/folder_scan_bench [runs]
 //
@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     }
 
     Form1 form;
+    form.show();  // a shown list lays itself out as items go in, as on the screen
     int boxes = 0;
     form.Dialogs.inputBox = [](const dialogs::InputBoxRequest&) { return QStringLiteral("tif"); };
     form.Dialogs.browseForFolder = [&](const QString&, const QString&) { return root; };
@@ -157,14 +158,26 @@ int main(int argc, char** argv) {
     };
 
     // A zero timer fires at every pass of the event loop: the longest time between two firings
-    // during the scan is the longest stretch in which the window could not react.
+    // during the scan is the longest stretch in which the window could not react. It also sees
+    // the list grow while the scan runs.
     QElapsedTimer sinceYield;
+    QElapsedTimer sinceStart;
     double longestGapMs = 0;
+    double firstItemsMs = -1;
+    int listSizesSeen = 0;
+    int lastListSize = 0;
     QTimer heartbeat;
     heartbeat.setInterval(0);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         longestGapMs = std::max(longestGapMs, double(sinceYield.nsecsElapsed()) / 1e6);
         sinceYield.restart();
+        const int size = form.ListView1->topLevelItemCount();
+        if (size != lastListSize) {
+            if (lastListSize == 0)
+                firstItemsMs = double(sinceStart.nsecsElapsed()) / 1e6;
+            ++listSizesSeen;
+            lastListSize = size;
+        }
     });
 
     RunFind(root);  // both sides start with the tree in the page cache
@@ -191,10 +204,13 @@ int main(int argc, char** argv) {
     form.ListView1->clear();
     heartbeat.start();
     sinceYield.start();
+    sinceStart.start();
     form.PushButton3_Click();
+    const double heartbeatRunMs = double(sinceStart.nsecsElapsed()) / 1e6;
     heartbeat.stop();
 
-    // Where the time goes: the folder scan alone, the file listing alone, filling the list.
+    // Where the time goes: the folder scan alone, the scan with each folder's files listed as
+    // it is read, and filling the list with all of them at once.
     std::vector<double> foldersMs, listingMs, rereadMs, fillMs;
     int mismatches = 0;
     for (int run = 0; run < runs; ++run) {
@@ -202,16 +218,17 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QStringList folderList{root + u'/'};
-        folderscan::FilesRead filesRead;
-        folderscan::GetSubDirectories2016(folderList, true, form.Dialogs, &filesRead);
+        folderscan::GetSubDirectories2016(folderList, true, form.Dialogs);
         foldersMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         QList<QStringList> perFolder;
-        for (const QString& entry : std::as_const(folderList))
-            perFolder.append(folderscan::AcceptedFiles(entry, QStringLiteral("*.tif"), &filesRead));
+        folderList = QStringList{root + u'/'};
+        folderscan::GetSubDirectories2016(folderList, true, form.Dialogs,
+                                         [&](const QString& entry, const files::FolderEntries* read) {
+                                             perFolder.append(folderscan::AcceptedFiles(entry, QStringLiteral("*.tif"), read));
+                                         });
         listingMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        // The same listing reading every folder again, as it does for folders changed within
-        // the last seconds before the scan read them.
+        // The same listing reading every folder again: it must give the same files.
         timer.restart();
         QList<QStringList> reread;
         for (const QString& entry : std::as_const(folderList))
@@ -222,8 +239,11 @@ int main(int argc, char** argv) {
             ++mismatches;
         }
         timer.restart();
+        QStringList all;
         for (const QStringList& texts : std::as_const(perFolder))
-            filelist::AppendItems(form.ListView1, texts);
+            all += texts;
+        filelist::AppendItems(form.ListView1, all);
+        form.ListView1->doItemsLayout();
         fillMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
@@ -239,9 +259,11 @@ int main(int argc, char** argv) {
     std::printf("scan + listing           %8.1f %8.1f\n", scan, scanCpu);
     std::printf("find -iname '*.tif'      %8.1f %8.1f\n", find, findCpu);
     std::printf("ratio scan / find        %8.2f %8.2f\n", scan / find, scanCpu / findCpu);
-    std::printf("  of which folder scan %.1f ms, file listing %.1f ms (reading each folder again: %.1f ms),"
-                " filling the list %.1f ms\n",
+    std::printf("  of which folder scan %.1f ms, scan with the files listed %.1f ms (listing each folder"
+                " again: %.1f ms), filling the list at once %.1f ms\n",
                 Median(foldersMs), Median(listingMs), Median(rereadMs), Median(fillMs));
     std::printf("longest stretch without yielding: %.2f ms\n", longestGapMs);
+    std::printf("first items in the list after %.1f ms of %.1f; the list grew %d times during the scan\n",
+                firstItemsMs, heartbeatRunMs, listSizesSeen);
     return items == found && boxes == 0 && mismatches == 0 ? 0 : 1;
 }

@@ -10,7 +10,6 @@
 #include "platform/guarded_handler.h"
 #include "shell/form1.h"
 
-#include <QElapsedTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -61,30 +60,27 @@ bool Form1::ListView1_OLEDragOver(const QMimeData* data) const {
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+    filelist::ItemFeed feed;  // files dropped after a folder go in after its files
+    feed.list = ListView1;
     for (const QString& dropped : paths) {
         if (!files::IsFolder(dropped)) {
-            filelist::AppendItem(ListView1, dropped);
+            filelist::Feed(feed, {dropped});
             continue;
         }
-        // Each dropped folder is scanned with a list of its own.
+        // Each dropped folder is scanned with a list of its own; each of its folders' files go
+        // into the list as soon as the scan has read that folder.
         QString folder = dropped;
         while (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
         QStringList folderList{folder + u'/'};
-        folderscan::FilesRead filesRead;
-        folderscan::GetSubDirectories2016(folderList, true, Dialogs, &filesRead);
-        QStringList texts;
-        QElapsedTimer sinceYield;
-        sinceYield.start();
-        for (const QString& entry : std::as_const(folderList)) {
+        const auto listFolder = [&](const QString& entry, const files::FolderEntries* read) {
             try {
-                texts += folderscan::AcceptedFiles(entry, QStringLiteral("*.*"), &filesRead);
-                filesRead.remove(entry);
+                filelist::Feed(feed, folderscan::AcceptedFiles(entry, QStringLiteral("*.*"), read));
             } catch (const errors::ErrorRecord&) {
                 // the folder went away or became unreadable since the scan: its files are left out
             }
-            folderscan::YieldNowAndThen(sinceYield);
-        }
-        filelist::AppendItems(ListView1, texts);
+        };
+        folderscan::GetSubDirectories2016(folderList, true, Dialogs, listFolder);
     }
+    filelist::Flush(feed);
 }

@@ -8,8 +8,6 @@
 #include "shell/form1.h"
 #include "platform/settings_store.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 inline constexpr char kAddFolderTag[] = "Jorvane2021/08/31.Form1.PushButton3_Click";
@@ -44,22 +42,15 @@ void Form1::PushButton3_Click() {
     add.Do(112, [&] { SetHourglass(); });
     QStringList folderList;
     add.Do(114, [&] { folderList = QStringList{folder + u'/'}; });
-    folderscan::FilesRead filesRead;  // what the scan read of each folder, so it is read once
-    add.Do(116, [&] { folderscan::GetSubDirectories2016(folderList, true, Dialogs, &filesRead); });
 
-    // The items go in together once every folder has been listed; meanwhile the window stays
-    // live.
+    // Each folder's files go into the list as soon as the scan has read the folder.
     const QString pattern = QStringLiteral("*.") + answer;
-    QStringList texts;
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    for (const QString& entry : std::as_const(folderList)) {
-        add.Do(118, [&] {
-            texts += folderscan::AcceptedFiles(entry, pattern, &filesRead);
-            filesRead.remove(entry);  // done with: its memory goes back at once
-        });
-        add.Do(120, [&] { folderscan::YieldNowAndThen(sinceYield); });
-    }
-    add.Do(122, [&] { filelist::AppendItems(ListView1, texts); });
+    filelist::ItemFeed feed;
+    feed.list = ListView1;
+    const auto listFolder = [&](const QString& entry, const files::FolderEntries* read) {
+        add.Do(118, [&] { filelist::Feed(feed, folderscan::AcceptedFiles(entry, pattern, read)); });
+    };
+    add.Do(116, [&] { folderscan::GetSubDirectories2016(folderList, true, Dialogs, listFolder); });
+    add.Do(122, [&] { filelist::Flush(feed); });
     add.Do(124, [&] { SetDefaultPointer(); });
 }

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QStringDecoder>
 
 #include <cstdlib>
@@ -29,9 +28,6 @@ inline constexpr char kLocationTag[] = "TolvrinTitle2021/08/31.AddFolder.GetSubD
 inline constexpr int kHiddenSystemFolder = files::AttrDirectory | files::AttrSystem | files::AttrHidden;
 inline constexpr int kHiddenSystemLink = kHiddenSystemFolder | files::AttrAlias;
 inline constexpr int kHiddenArchiveFile = files::AttrArchive | files::AttrHidden;
-
-// Longest run of a listing loop without yielding to the window.
-inline constexpr qint64 kYieldEveryMs = 10;
 
 void Yield() { QCoreApplication::processEvents(); }
 
@@ -91,20 +87,13 @@ bool IsSameOrInside(const QString& path, const QString& folder) {
     return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == u'/';
 }
 
-// What one scan remembers across its levels, so that links cannot make it go round in circles.
+// What one scan remembers across its levels, so that links cannot make it go round in circles,
+// and what it tells its caller.
 struct ScanContext {
     QStringList roots;                              // canonical paths of the starting folders
     std::set<std::pair<dev_t, ino_t>> linkTargets;  // folders already entered through a link
-    // What the deeper level found out about each of its entries, so that the level above,
-    // which tests the same folders once more before taking them, need not look again.
-    QHash<QString, FolderFacts> seen;
-    FilesRead* filesRead = nullptr;  // when the caller keeps what was read of each folder
+    const FolderFound* found = nullptr;
 };
-
-FolderFacts Facts(ScanContext& context, const QString& entry) {
-    const auto known = context.seen.constFind(entry);
-    return known != context.seen.constEnd() ? *known : LookAt(entry);
-}
 
 // A linked folder is entered only when its target lies outside the scanned tree (and does not
 // hold it) and has not been entered through another link before.
@@ -122,74 +111,66 @@ bool IsLinkToEnter(ScanContext& context, const QString& linkPath) {
     return context.linkTargets.insert({st.st_dev, st.st_ino}).second;
 }
 
-bool IsAcceptedName(const Subfolder& subfolder) {
+// A subfolder of v is collected when its name is short and safe and, for a link, it leads
+// somewhere new.
+bool IsAccepted(ScanContext& context, const QString& v, const Subfolder& subfolder) {
     const QString& name = subfolder.name;
-    if (name.size() >= kMaxPath)
+    if (name.size() >= kMaxPath || HasUnsafeNameChars(QByteArrayView(subfolder.rawName)) || name.contains(u'?'))
         return false;
-    if (HasUnsafeNameChars(QByteArrayView(subfolder.rawName)))
-        return false;
-    if (name.contains(u'?'))
-        return false;
-    return name != QLatin1String(".") && name != QLatin1String("..");
+    return !subfolder.isLink || IsLinkToEnter(context, v + name + u'/');
 }
 
-void ScanLevel(QStringList& folderList, bool recursive, const dialogs::DialogHost& host,
-               ScanContext& context) {
-    guard::GuardedHandler scan(host, QString::fromLatin1(kLocationTag));
-
-    QStringList found;
-    const QStringList entries = folderList;  // entries dropped below leave this walk unchanged
-    for (const QString& v : entries) {
+// One level of the tree: each entry is tested and read, its accepted subfolders go to next, and
+// the entries that belong to the result are appended to folderList and handed to the caller.
+// Starting entries stay in the result when they are no folder or are not entered (the caller
+// then finds their own files, or none); entries found below them only when they are folders
+// that are not hidden system folders (a folder too long to be entered still has its own files).
+// With read false the entries are tested but not read (the deeper level of a scan that is not
+// recursive).
+void ScanLevel(guard::GuardedHandler& scan, ScanContext& context, const QStringList& level, bool starting,
+               bool read, QStringList& next, QStringList& folderList) {
+    const auto take = [&](const QString& v, const files::FolderEntries* entries) {
+        scan.Do(120, [&] {
+            folderList.append(v);
+            if (*context.found)
+                (*context.found)(v, entries);
+        });
+    };
+    for (const QString& v : level) {
         FolderFacts facts;
         if (!scan.If(102, [&] {
                 facts = LookAt(v);
-                context.seen.insert(v, facts);
                 return facts.isFolder && v.size() < kMaxPath;
-            }))
+            })) {
+            if (starting || (facts.isFolder && facts.entered))
+                take(v, nullptr);
             continue;
+        }
         scan.Do(104, [] { Yield(); });
-        if (!scan.If(106, [&] { return facts.entered; }))
+        if (!scan.If(106, [&] { return facts.entered; })) {
+            if (starting)
+                take(v, nullptr);
             continue;
+        }
+        if (!read) {
+            take(v, nullptr);
+            continue;
+        }
 
         SubfolderListing listing;
-        scan.Do(108, [&] {
-            if (!context.filesRead) {
-                listing = ListSubfolders(v);
-                return;
-            }
-            files::FolderEntries otherEntries;
-            listing = ListSubfolders(v, &otherEntries);
-            if (otherEntries.valid)
-                context.filesRead->insert(v, std::move(otherEntries));
-        });
+        files::FolderEntries otherEntries;
+        scan.Do(108, [&] { listing = ListSubfolders(v, &otherEntries); });
         for (const Subfolder& subfolder : std::as_const(listing.subfolders)) {
             scan.Do(110, [] { Yield(); });
             scan.Do(112, [&] {
-                if (!IsAcceptedName(subfolder))
-                    return;
-                const QString path = v + subfolder.name + u'/';
-                if (subfolder.isLink && !IsLinkToEnter(context, path))
-                    return;
-                found.append(path);
+                if (IsAccepted(context, v, subfolder))
+                    next.append(v + subfolder.name + u'/');
             });
         }
+        // An unreadable or vanished folder goes with its files.
         if (listing.error == errors::PermissionDenied || listing.error == errors::PathNotFound)
-            folderList.removeOne(v);
-    }
-
-    if (scan.If(114, [&] { return recursive && !found.isEmpty(); }))
-        ScanLevel(found, true, host, context);
-
-    for (const QString& w : std::as_const(found)) {
-        FolderFacts facts;
-        if (!scan.If(116, [&] {
-                facts = Facts(context, w);
-                return facts.isFolder;
-            }))
             continue;
-        scan.Do(118, [] { Yield(); });
-        if (scan.If(120, [&] { return facts.entered; }))
-            folderList.append(w);
+        take(v, listing.error == 0 ? &otherEntries : nullptr);
     }
 }
 
@@ -231,35 +212,36 @@ bool HasUnsafeNameChars(const QString& name) {
 }
 
 void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialogs::DialogHost& host,
-                           FilesRead* filesRead) {
+                           const FolderFound& found) {
+    guard::GuardedHandler scan(host, QString::fromLatin1(kLocationTag));
     ScanContext context;
-    context.filesRead = filesRead;
+    context.found = &found;
     for (const QString& start : std::as_const(folderList)) {
         const QString canonical = CanonicalPath(start);
         if (!canonical.isEmpty())
             context.roots.append(canonical);
     }
-    ScanLevel(folderList, recursive, host, context);
+
+    // Level by level: the folders of one level are read, and their files listed by the caller,
+    // before any folder of the next.
+    QStringList level = std::exchange(folderList, QStringList());
+    bool starting = true;
+    while (!level.isEmpty()) {
+        QStringList next;
+        ScanLevel(scan, context, level, starting, starting || recursive, next, folderList);
+        if (!scan.If(114, [&] { return starting || recursive; }))
+            break;
+        level = std::move(next);
+        starting = false;
+    }
 }
 
-void YieldNowAndThen(QElapsedTimer& sinceLastYield) {
-    if (sinceLastYield.elapsed() < kYieldEveryMs)
-        return;
-    Yield();
-    sinceLastYield.restart();
-}
-
-QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, const FilesRead* filesRead) {
+QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, const files::FolderEntries* read) {
     const QString v = folderEntry.chopped(folderEntry.isEmpty() ? 0 : 1);
     // ListFilesByPattern gives only names that pass IsExistingFile (regular files, or links to
     // them), so each name is not tested a second time here: on a large tree that second test
     // would cost as much as the whole listing.
-    QStringList names;
-    const auto read = filesRead ? filesRead->constFind(folderEntry) : FilesRead::const_iterator();
-    if (filesRead && read != filesRead->constEnd() && files::FolderEntriesCurrent(*read, folderEntry))
-        names = files::ListFilesByPattern(v, *read, pattern);
-    else
-        names = files::ListFilesByPattern(v, pattern);
+    const QStringList names = read ? files::ListFilesByPattern(v, *read, pattern) : files::ListFilesByPattern(v, pattern);
     const QString folder = v + u'/';
     // A name holds no "/", so a path of this folder has a doubled separator exactly when the
     // folder part has one; CollapseBackslashes changes nothing else.

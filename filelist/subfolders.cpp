@@ -64,7 +64,6 @@ SubfolderListing ListSubfolders(const QString& folder, files::FolderEntries* oth
         return listing;
     }
     const int dirFd = ::dirfd(dir.get());
-    const bool record = otherEntries && files::StartFolderEntries(*otherEntries, dirFd);
 
     struct Found {
         QString key;
@@ -75,16 +74,13 @@ SubfolderListing ListSubfolders(const QString& folder, files::FolderEntries* oth
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
-            if (errno != 0) {
+            if (errno != 0)
                 listing.error = ErrorNumber(errno);
-                if (record)
-                    *otherEntries = files::FolderEntries();
-            }
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        if (record && entry->d_type != DT_DIR)
+        if (otherEntries && entry->d_type != DT_DIR)
             files::AddFolderEntry(*otherEntries, entry->d_name, entry->d_type == DT_REG);
         bool isLink = false;
         if (!IsFolderEntry(dirFd, entry, &isLink))

@@ -25,8 +25,8 @@ struct SubfolderListing {
 };
 
 // The entries of folder that are folders or links to folders; "." and ".." are not listed.
-// With otherEntries, the folder's remaining entries are recorded there as well (the record is
-// left not valid when the listing ends in an error).
+// With otherEntries, the folder's remaining entries are recorded there as well (incomplete when
+// the listing ends in an error).
 SubfolderListing ListSubfolders(const QString& folder, files::FolderEntries* otherEntries = nullptr);
 
 }  // namespace folderscan

@@ -26,7 +26,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 
 namespace files {
 
@@ -279,8 +278,6 @@ private:
     std::vector<Listed> found_;
 };
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 }  // namespace
 
 bool MatchesPattern(const QString& name, const QString& pattern) {
@@ -309,38 +306,10 @@ QStringList ListFilesByPattern(const QString& folder, const QString& pattern, QL
     return matched.Names();
 }
 
-bool StartFolderEntries(FolderEntries& record, int dirFd) {
-    record = FolderEntries();
-    struct stat st;
-    if (::clock_gettime(CLOCK_REALTIME, &record.readAt) != 0 || ::fstat(dirFd, &st) != 0)
-        return false;
-    record.device = st.st_dev;
-    record.inode = st.st_ino;
-    record.changed = st.st_ctim;
-    record.valid = true;
-    return true;
-}
-
 void AddFolderEntry(FolderEntries& record, const char* name, bool regular) {
     const size_t length = std::strlen(name);
     record.entries.push_back({record.names.size(), regular});
     record.names.append(name, length + 1);  // with its NUL
-}
-
-bool FolderEntriesCurrent(const FolderEntries& record, const QString& folder) {
-    if (!record.valid)
-        return false;
-    // A folder's change time moves whenever an entry is added, removed or renamed. File systems
-    // keep it in steps (of up to two seconds), so a change made in the same step as the reading
-    // could leave it as it was: entries read that soon after a change are never trusted.
-    constexpr time_t kTimeStepSeconds = 3;
-    if (record.readAt.tv_sec - record.changed.tv_sec < kTimeStepSeconds)
-        return false;
-    struct stat st;
-    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_dev == record.device && st.st_ino == record.inode &&
-           SameTime(st.st_ctim, record.changed);
 }
 
 QStringList ListFilesByPattern(const QString& folder, const FolderEntries& record, const QString& pattern,

@@ -1,5 +1,5 @@
 #pragma once
-// Name patterns and the files of a folder that match one, also from entries read earlier.
+// Name patterns and the files of a folder that match one, also from entries just read.
 
 #include <QByteArray>
 #include <QList>
@@ -8,9 +8,6 @@
 
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
-#include <time.h>
 
 namespace files {
 
@@ -26,9 +23,8 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // folder, 70 unreadable).
 QStringList ListFilesByPattern(const QString& folder, const QString& pattern, QList<QByteArray>* notText = nullptr);
 
-// The entries of one folder that may be files (everything but its subfolders), read once so
-// that the folder's files can be listed later without reading it again, as long as the folder
-// has not changed meanwhile (FolderEntriesCurrent).
+// The entries of one folder that may be files (everything but its subfolders), kept from a
+// reading of the folder so that its files can be listed from them without reading it again.
 struct FolderEntries {
     struct Entry {
         size_t offset;  // where the name starts in names
@@ -36,26 +32,13 @@ struct FolderEntries {
     };
     std::string names;  // the names as the folder holds them, each followed by a NUL
     std::vector<Entry> entries;
-    // The folder when it was read: its identity, its last change, and when the reading began.
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec changed{};
-    timespec readAt{};
-    bool valid = false;
 };
 
-// Starts recording the entries of the open folder dirFd, before its entries are read. False
-// (and nothing recorded) when the folder's state cannot be read.
-bool StartFolderEntries(FolderEntries& record, int dirFd);
 // Adds one entry read from the folder; the caller leaves out "." and ".." and the entries the
 // folder types as directories (links to folders are kept: they are looked at when listed).
 void AddFolderEntry(FolderEntries& record, const char* name, bool regular);
-// True when record still describes folder: the same folder, with no entry added, removed or
-// renamed since it was read. Entries read within moments of a change are never current, since
-// file systems keep change times in steps.
-bool FolderEntriesCurrent(const FolderEntries& record, const QString& folder);
-// ListFilesByPattern over entries read earlier; links and entries of unknown type are looked
-// at now. The caller checks FolderEntriesCurrent first.
+// ListFilesByPattern over entries read just before; links and entries of unknown type are
+// looked at now.
 QStringList ListFilesByPattern(const QString& folder, const FolderEntries& record, const QString& pattern,
                                QList<QByteArray>* notText = nullptr);
 

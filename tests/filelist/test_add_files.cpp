@@ -6,9 +6,12 @@
 
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace listevents;
 using treefixture::Tree;
@@ -141,6 +144,24 @@ private slots:
         QCOMPARE(Texts(*form), (QStringList{tree("single.bmp"), tree("A/.c.tif"), tree("A/b.tif"),
                                             tree("A/notes.txt"), tree("A/sub/d.png"), tree("B/e.nef")}));
         QVERIFY(dialogs.shownBoxes.isEmpty());
+    }
+
+    // A dropped folder's files are in the list while the folders below it are still scanned.
+    void dropFillsWhileScanning() {
+        Tree tree;
+        tree.Files({"a.tif", "b.tif", "sub/c.tif", "sub/deeper/d.tif"});
+        const std::unique_ptr<QMimeData> data(FileDrag({tree.root}));
+        QList<int> sizes;  // the list's length at every pass of the event loop
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] { sizes << form->ListView1->topLevelItemCount(); });
+        watch.start();
+        QVERIFY(Drop(*form, *data));
+        watch.stop();
+
+        QCOMPARE(Texts(*form), (QStringList{tree("a.tif"), tree("b.tif"), tree("sub/c.tif"), tree("sub/deeper/d.tif")}));
+        QVERIFY2(std::any_of(sizes.cbegin(), sizes.cend(), [](int size) { return size > 0 && size < 4; }),
+                 qPrintable(QString::number(sizes.size())));
     }
 
     void dropEmptyTree() {

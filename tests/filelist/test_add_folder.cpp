@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
+
 using namespace listevents;
 using treefixture::Tree;
 
@@ -24,6 +26,20 @@ void Store(const char* key, const QString& value) {
     settings::SaveSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
                           QString::fromLatin1(key), value);
 }
+
+// Records the list's texts at every pass of the event loop while during() holds.
+struct ListWatch {
+    QTimer timer;
+    QList<QStringList> seen;
+    ListWatch(Form1& form, const std::function<bool()>& during) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&form, this, during] {
+            if (during())
+                seen << Texts(form);
+        });
+        timer.start();
+    }
+};
 
 }  // namespace
 
@@ -158,6 +174,24 @@ private slots:
         QVERIFY(!form->IsBusy());
         QCOMPARE(Texts(*form).first(), QStringLiteral("/already/there.tif"));
         QCOMPARE(form->ListView1->topLevelItemCount(), 5);
+    }
+
+    // Each folder's files are in the list while the scan goes on to the next folders, in the
+    // list's final order.
+    void listFillsWhileScanning() {
+        ListWatch watch(*form, [this] { return form->IsBusy(); });
+        dialogs.inputAnswers << QStringLiteral("tif");
+        dialogs.folderAnswers << tree->root;
+        form->PushButton3->click();
+
+        const QStringList final = Texts(*form);
+        QCOMPARE(final.size(), 4);
+        bool grewDuringScan = false;
+        for (const QStringList& seen : std::as_const(watch.seen)) {
+            QCOMPARE(final.mid(0, seen.size()), seen);
+            grewDuringScan = grewDuringScan || (!seen.isEmpty() && seen.size() < final.size());
+        }
+        QVERIFY(grewDuringScan);
     }
 
     void sameFolderTwiceAddsTwice() {

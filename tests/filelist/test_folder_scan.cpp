@@ -4,8 +4,6 @@
 #include "filelist/tree_fixture.h"
 
 #include <QFile>
-#include <QSet>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -210,36 +208,35 @@ private slots:
                  QStringList{tree("sub/b.tif")});
     }
 
-    // The files of each scanned folder are listed from what the scan read of it while the
-    // folder is unchanged, and read afresh once an entry was added, removed or renamed.
-    void acceptedFilesFromTheScan() {
+    // Each folder is handed over, in the result's order, as soon as it has been read and before
+    // any folder of a deeper level is read; its files are listed from that reading.
+    void foldersHandedOverAsRead() {
         Tree tree;
         tree.Files({"a.tif", "~a.tif", ".hidden.tif", "b.txt", "sub/c.TIF", "sub/deeper/d.tif"});
         tree.Link(tree("a.tif"), "sub/.e.tif");
         QStringList folderList{tree.root + u'/'};
         testsupport::ScriptedDialogs dialogs;
-        folderscan::FilesRead filesRead;
-        folderscan::GetSubDirectories2016(folderList, true, dialogs.Host(), &filesRead);
+        QStringList handedOver;
+        QStringList listed;
+        folderscan::GetSubDirectories2016(folderList, true, dialogs.Host(),
+                                         [&](const QString& entry, const files::FolderEntries* read) {
+                                             QVERIFY(read);
+                                             handedOver << entry;
+                                             listed += folderscan::AcceptedFiles(entry, QStringLiteral("*.tif"), read);
+                                             // Made now, in a folder that the scan has not read yet.
+                                             if (handedOver.size() == 1)
+                                                 tree.File("sub/deeper/new.tif");
+                                         });
         QCOMPARE(folderList, Under(tree, {"", "sub", "sub/deeper"}));
-        QCOMPARE(QSet<QString>(filesRead.keyBegin(), filesRead.keyEnd()),
-                 QSet<QString>(folderList.begin(), folderList.end()));
-        for (files::FolderEntries& read : filesRead)
-            read.readAt.tv_sec += 60;  // as if the tree had been left alone for a while before
-
-        const auto listed = [&](const folderscan::FilesRead* read) {
-            QStringList paths;
-            for (const QString& entry : std::as_const(folderList))
-                paths += folderscan::AcceptedFiles(entry, QStringLiteral("*.tif"), read);
-            return paths;
-        };
-        QCOMPARE(listed(&filesRead), QStringList({tree("a.tif"), tree("sub/.e.tif"), tree("sub/c.TIF"),
-                                                  tree("sub/deeper/d.tif")}));
-        QThread::msleep(30);  // the changes fall in a later step of the file system's clock
-        tree.File("sub/new.tif");
-        QVERIFY(QFile::rename(tree("a.tif"), tree("renamed.tif")));  // also leaves sub/.e.tif dangling
-        QVERIFY(QFile::remove(tree("sub/deeper/d.tif")));
-        QCOMPARE(listed(&filesRead), QStringList({tree("renamed.tif"), tree("sub/c.TIF"), tree("sub/new.tif")}));
-        QCOMPARE(listed(&filesRead), listed(nullptr));
+        QCOMPARE(handedOver, folderList);
+        const QStringList expected{tree("a.tif"), tree("sub/.e.tif"), tree("sub/c.TIF"), tree("sub/deeper/d.tif"),
+                                   tree("sub/deeper/new.tif")};
+        QCOMPARE(listed, expected);
+        QStringList readAgain;
+        for (const QString& entry : std::as_const(folderList))
+            readAgain += folderscan::AcceptedFiles(entry, QStringLiteral("*.tif"));
+        QCOMPARE(readAgain, expected);
+        QVERIFY(dialogs.shownBoxes.isEmpty());
     }
 
     void acceptedFilesOfAMissingFolderRaise() {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QScopeGuard>
-#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -87,11 +86,8 @@ struct Fixture {
 FolderEntries ReadEntries(const QString& folder) {
     FolderEntries record;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir || !StartFolderEntries(record, ::dirfd(dir))) {
-        if (dir)
-            ::closedir(dir);
+    if (!dir)
         return record;
-    }
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 && entry->d_type != DT_DIR)
             AddFolderEntry(record, entry->d_name, entry->d_type == DT_REG);
@@ -117,7 +113,7 @@ private slots:
     void listFilesFailures();
     void listFilesMixedNames_data();
     void listFilesMixedNames();
-    void folderEntriesCurrent();
+    void folderEntriesLinks();
     void attributes_data();
     void attributes();
     void listContains();
@@ -323,49 +319,21 @@ void TestFileHelpers::listFilesMixedNames() {
     QCOMPARE(ListFilesByPattern(f.root, pattern, &notText), expected);
     QCOMPARE(notText, notTextExpected);
     const FolderEntries read = ReadEntries(f.root);
-    QVERIFY(read.valid);
     notText.clear();
     QCOMPARE(ListFilesByPattern(f.root, read, pattern, &notText), expected);
     QCOMPARE(notText, notTextExpected);
 }
 
-// Entries read earlier describe the folder until an entry is added, removed or renamed; a
-// link is looked at when listed, so a link whose target went away is no file.
-void TestFileHelpers::folderEntriesCurrent() {
+// A link among entries read earlier is looked at when listed, so a link whose target went away
+// is no file.
+void TestFileHelpers::folderEntriesLinks() {
     Fixture f;
-    const auto readLongAfterChange = [&] {
-        FolderEntries read = ReadEntries(f.root);
-        read.readAt.tv_sec += 60;  // as if the folder had been left alone for a while before
-        return read;
-    };
-    QVERIFY(!FolderEntriesCurrent(ReadEntries(f.root), f.root));  // read right after a change
-    QVERIFY(FolderEntriesCurrent(readLongAfterChange(), f.root));
-
-    const std::function<void()> changes[] = {
-        [&] { Put(f("new.jpg"), ""); },
-        [&] { QVERIFY(QFile::remove(f("new.jpg"))); },
-        [&] { QVERIFY(QFile::rename(f("a.jpg"), f("b.jpg"))); },
-    };
-    for (const auto& change : changes) {
-        const FolderEntries read = readLongAfterChange();
-        // The change must fall in a later step of the file system's clock than the folder's last
-        // change, as it does for a folder that was left alone before it was read.
-        QThread::msleep(30);
-        change();
-        QVERIFY(!FolderEntriesCurrent(read, f.root));
-    }
-    QVERIFY(!FolderEntriesCurrent(readLongAfterChange(), f("missing/")));
-    QVERIFY(!FolderEntriesCurrent(FolderEntries(), f.root));
-
-    // "link.jpg" lost its target with the rename above; "t.jpg" loses it below, inside another
-    // folder, so this folder stays as it was read.
     Put(f("sub.jpg/target"), "");
     Link(f("sub.jpg/target"), f("t.jpg"));
-    const FolderEntries read = readLongAfterChange();
-    QCOMPARE(ListFilesByPattern(f.root, read, "*.jpg"), (QStringList{".hidden.jpg", "b.jpg", "t.jpg"}));
+    const FolderEntries read = ReadEntries(f.root);
+    QCOMPARE(ListFilesByPattern(f.root, read, "*.jpg"), (QStringList{".hidden.jpg", "a.jpg", "link.jpg", "t.jpg"}));
     QVERIFY(QFile::remove(f("sub.jpg/target")));
-    QVERIFY(FolderEntriesCurrent(read, f.root));
-    QCOMPARE(ListFilesByPattern(f.root, read, "*.jpg"), (QStringList{".hidden.jpg", "b.jpg"}));
+    QCOMPARE(ListFilesByPattern(f.root, read, "*.jpg"), (QStringList{".hidden.jpg", "a.jpg", "link.jpg"}));
 }
 
 void TestFileHelpers::attributes_data() {
