@@ -4,13 +4,18 @@
 #include "filelist/dialog_result.h"
 #include "filelist/drop_data.h"
 #include "filelist/folder_scan.h"
+#include "filelist/left_out.h"
 #include "filelist/list_items.h"
 #include "picture/error_record.h"
 #include "platform/file_helpers.h"
 #include "platform/guarded_handler.h"
+#include "platform/path_limits.h"
 #include "shell/form1.h"
 
+#include <QFile>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +26,12 @@ inline constexpr char kDialogFilter[] =
     "*.bmp;*.gif;*.ico;*.wmf;*.png;*.tif;*.tiff;*.nef|";
 inline constexpr char kTooManyFiles[] =
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
+
+// A folder, or a link to one, of these bytes.
+bool IsFolderEntry(const QByteArray& raw) {
+    struct stat st;
+    return !raw.isEmpty() && ::stat(raw.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
@@ -51,19 +62,34 @@ void Form1::PushButton1_Click() {
         return;
     QStringList paths;
     add.Do(106, [&] { paths = filelist::PathsFromDialogResult(result); });
-    for (const QString& path : std::as_const(paths))
-        add.Do(108, [&] { filelist::AppendItem(ListView1, path); });
+    // A path that the file system could not take back (a name that is not text, a path too
+    // long) is left out and said in one box at the end, as the folder scan does.
+    leftout::LeftOut leftOut;
+    for (const QString& path : std::as_const(paths)) {
+        add.Do(108, [&] {
+            if (leftout::Admit(leftOut, pathlimits::EntryBytes(path), false))
+                filelist::AppendItem(ListView1, path);
+        });
+    }
+    add.Do(110, [&] { leftout::Report(Dialogs, leftOut, AppTitle); });
 }
 
 bool Form1::ListView1_OLEDragOver(const QMimeData* data) const {
     return !filelist::DroppedPaths(data).isEmpty();
 }
 
-void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+void Form1::ListView1_OLEDragDrop(const QList<QByteArray>& paths) {
+    leftout::LeftOut leftOut;
     filelist::ItemFeed feed;  // files dropped after a folder go in after its files
     feed.list = ListView1;
-    for (const QString& dropped : paths) {
-        if (!files::IsFolder(dropped)) {
+    for (const QByteArray& given : paths) {
+        // A name that reached the drop as text, with U+FFFD in place of its bytes, is found again.
+        const QByteArray raw = pathlimits::IsText(given) ? pathlimits::EntryBytes(QFile::decodeName(given)) : given;
+        const bool isFolder = IsFolderEntry(raw);
+        if (!leftout::Admit(leftOut, raw, isFolder))
+            continue;
+        const QString dropped = QFile::decodeName(raw);
+        if (!isFolder) {
             filelist::Feed(feed, {dropped});
             continue;
         }
@@ -75,12 +101,13 @@ void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
         QStringList folderList{folder + u'/'};
         const auto listFolder = [&](const QString& entry, const files::FolderEntries* read) {
             try {
-                filelist::Feed(feed, folderscan::AcceptedFiles(entry, QStringLiteral("*.*"), read));
+                filelist::Feed(feed, folderscan::AcceptedFiles(entry, QStringLiteral("*.*"), read, &leftOut));
             } catch (const errors::ErrorRecord&) {
                 // the folder went away or became unreadable since the scan: its files are left out
             }
         };
-        folderscan::GetSubDirectories2016(folderList, true, Dialogs, listFolder);
+        folderscan::GetSubDirectories2016(folderList, true, Dialogs, listFolder, &leftOut);
     }
     filelist::Flush(feed);
+    leftout::Report(Dialogs, leftOut, AppTitle);
 }

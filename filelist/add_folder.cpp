@@ -2,9 +2,11 @@
 // subfolders.
 
 #include "filelist/folder_scan.h"
+#include "filelist/left_out.h"
 #include "filelist/list_items.h"
 #include "platform/folder_picker.h"
 #include "platform/guarded_handler.h"
+#include "platform/path_limits.h"
 #include "shell/form1.h"
 #include "platform/settings_store.h"
 
@@ -40,17 +42,26 @@ void Form1::PushButton3_Click() {
     add.Do(110, [&] { settings::Save(settings::Key::LastFolder, folder); });
 
     add.Do(112, [&] { SetHourglass(); });
+    // The chosen folder as the file system holds it: a name that is not text cannot be scanned.
+    leftout::LeftOut leftOut;
     QStringList folderList;
-    add.Do(114, [&] { folderList = QStringList{folder + u'/'}; });
+    add.Do(114, [&] {
+        if (leftout::Admit(leftOut, pathlimits::EntryBytes(folder), true))
+            folderList = QStringList{folder + u'/'};
+    });
 
     // Each folder's files go into the list as soon as the scan has read the folder.
     const QString pattern = QStringLiteral("*.") + answer;
     filelist::ItemFeed feed;
     feed.list = ListView1;
     const auto listFolder = [&](const QString& entry, const files::FolderEntries* read) {
-        add.Do(118, [&] { filelist::Feed(feed, folderscan::AcceptedFiles(entry, pattern, read)); });
+        add.Do(118, [&] { filelist::Feed(feed, folderscan::AcceptedFiles(entry, pattern, read, &leftOut)); });
     };
-    add.Do(116, [&] { folderscan::GetSubDirectories2016(folderList, true, Dialogs, listFolder); });
+    add.Do(116, [&] {
+        if (!folderList.isEmpty())
+            folderscan::GetSubDirectories2016(folderList, true, Dialogs, listFolder, &leftOut);
+    });
     add.Do(122, [&] { filelist::Flush(feed); });
     add.Do(124, [&] { SetDefaultPointer(); });
+    add.Do(126, [&] { leftout::Report(Dialogs, leftOut, AppTitle); });
 }

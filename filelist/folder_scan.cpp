@@ -6,11 +6,12 @@
 #include "platform/file_pattern.h"
 #include "platform/path_text.h"
 #include "platform/guarded_handler.h"
+#include "platform/path_limits.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -30,8 +31,6 @@ inline constexpr int kHiddenSystemLink = kHiddenSystemFolder | files::AttrAlias;
 inline constexpr int kHiddenArchiveFile = files::AttrArchive | files::AttrHidden;
 
 void Yield() { QCoreApplication::processEvents(); }
-
-bool IsUnsafeCodePoint(char32_t c) { return c < 32 || (c >= 127 && c <= 159) || c == U'?'; }
 
 bool IsDriveRoot(const QString& path) {
     if (path.isEmpty())
@@ -93,7 +92,13 @@ struct ScanContext {
     QStringList roots;                              // canonical paths of the starting folders
     std::set<std::pair<dev_t, ino_t>> linkTargets;  // folders already entered through a link
     const FolderFound* found = nullptr;
+    leftout::LeftOut* leftOut = nullptr;
 };
+
+void NoteLeftOut(ScanContext& context, leftout::Reason reason, bool folder, const QByteArray& rawPath) {
+    if (context.leftOut)
+        leftout::Note(*context.leftOut, reason, folder, rawPath);
+}
 
 // A linked folder is entered only when its target lies outside the scanned tree (and does not
 // hold it) and has not been entered through another link before.
@@ -111,20 +116,24 @@ bool IsLinkToEnter(ScanContext& context, const QString& linkPath) {
     return context.linkTargets.insert({st.st_dev, st.st_ino}).second;
 }
 
-// A subfolder of v is collected when its name is short and safe and, for a link, it leads
-// somewhere new.
-bool IsAccepted(ScanContext& context, const QString& v, const Subfolder& subfolder) {
-    const QString& name = subfolder.name;
-    if (name.size() >= kMaxPath || HasUnsafeNameChars(QByteArrayView(subfolder.rawName)) || name.contains(u'?'))
+// A subfolder of v (encodedV: v's bytes) is collected when its name is text, its path fits and,
+// for a link, it leads somewhere new.
+bool IsAccepted(ScanContext& context, const QString& v, const QByteArray& encodedV, const Subfolder& subfolder) {
+    if (HasUnsafeNameChars(QByteArrayView(subfolder.rawName))) {
+        NoteLeftOut(context, leftout::Reason::NotText, true, encodedV + subfolder.rawName + '/');
         return false;
-    return !subfolder.isLink || IsLinkToEnter(context, v + name + u'/');
+    }
+    if (!pathlimits::LengthFits(encodedV.size() + subfolder.rawName.size() + 1)) {
+        NoteLeftOut(context, leftout::Reason::TooLong, true, encodedV + subfolder.rawName + '/');
+        return false;
+    }
+    return !subfolder.isLink || IsLinkToEnter(context, v + subfolder.name + u'/');
 }
 
 // One level of the tree: each entry is tested and read, its accepted subfolders go to next, and
 // the entries that belong to the result are appended to folderList and handed to the caller.
 // Starting entries stay in the result when they are no folder or are not entered (the caller
-// then finds their own files, or none); entries found below them only when they are folders
-// that are not hidden system folders (a folder too long to be entered still has its own files).
+// then finds their own files, or none); entries found below them only when they are entered.
 // With read false the entries are tested but not read (the deeper level of a scan that is not
 // recursive).
 void ScanLevel(guard::GuardedHandler& scan, ScanContext& context, const QStringList& level, bool starting,
@@ -138,11 +147,17 @@ void ScanLevel(guard::GuardedHandler& scan, ScanContext& context, const QStringL
     };
     for (const QString& v : level) {
         FolderFacts facts;
+        bool fits = true;
         if (!scan.If(102, [&] {
+                fits = pathlimits::PathFits(v);
+                if (!fits)
+                    return false;
                 facts = LookAt(v);
-                return facts.isFolder && v.size() < kMaxPath;
+                return facts.isFolder;
             })) {
-            if (starting || (facts.isFolder && facts.entered))
+            if (!fits)
+                NoteLeftOut(context, leftout::Reason::TooLong, true, QFile::encodeName(v));
+            else if (starting)
                 take(v, nullptr);
             continue;
         }
@@ -160,10 +175,11 @@ void ScanLevel(guard::GuardedHandler& scan, ScanContext& context, const QStringL
         SubfolderListing listing;
         files::FolderEntries otherEntries;
         scan.Do(108, [&] { listing = ListSubfolders(v, &otherEntries); });
+        const QByteArray encodedV = QFile::encodeName(v);
         for (const Subfolder& subfolder : std::as_const(listing.subfolders)) {
             scan.Do(110, [] { Yield(); });
             scan.Do(112, [&] {
-                if (IsAccepted(context, v, subfolder))
+                if (IsAccepted(context, v, encodedV, subfolder))
                     next.append(v + subfolder.name + u'/');
             });
         }
@@ -176,46 +192,14 @@ void ScanLevel(guard::GuardedHandler& scan, ScanContext& context, const QStringL
 
 }  // namespace
 
-bool HasUnsafeNameChars(QByteArrayView rawName) {
-    bool ascii = true;
-    for (const char byte : rawName) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (IsUnsafeCodePoint(c))
-            return true;
-    }
-    if (ascii)
-        return false;
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString name = decoder.decode(rawName);
-    if (decoder.hasError())
-        return true;
-    return HasUnsafeNameChars(name);
-}
-
-bool HasUnsafeNameChars(const QString& name) {
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            ++i;  // a character beyond the basic plane is fine
-            continue;
-        }
-        if (c.isSurrogate())
-            return true;  // half a character cannot be written out
-        if (IsUnsafeCodePoint(c.unicode()))
-            return true;
-    }
-    return false;
-}
+bool HasUnsafeNameChars(QByteArrayView rawName) { return !pathlimits::IsText(rawName); }
 
 void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialogs::DialogHost& host,
-                           const FolderFound& found) {
+                           const FolderFound& found, leftout::LeftOut* leftOut) {
     guard::GuardedHandler scan(host, QString::fromLatin1(kLocationTag));
     ScanContext context;
     context.found = &found;
+    context.leftOut = leftOut;
     for (const QString& start : std::as_const(folderList)) {
         const QString canonical = CanonicalPath(start);
         if (!canonical.isEmpty())
@@ -236,16 +220,23 @@ void GetSubDirectories2016(QStringList& folderList, bool recursive, const dialog
     }
 }
 
-QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, const files::FolderEntries* read) {
+QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, const files::FolderEntries* read,
+                          leftout::LeftOut* leftOut) {
     const QString v = folderEntry.chopped(folderEntry.isEmpty() ? 0 : 1);
+    QList<QByteArray> notText;
+    QList<QByteArray>* const undecodable = leftOut ? &notText : nullptr;
     // ListFilesByPattern gives only names that pass IsExistingFile (regular files, or links to
     // them), so each name is not tested a second time here: on a large tree that second test
     // would cost as much as the whole listing.
-    const QStringList names = read ? files::ListFilesByPattern(v, *read, pattern) : files::ListFilesByPattern(v, pattern);
+    const QStringList names = read ? files::ListFilesByPattern(v, *read, pattern, undecodable)
+                                   : files::ListFilesByPattern(v, pattern, undecodable);
     const QString folder = v + u'/';
     // A name holds no "/", so a path of this folder has a doubled separator exactly when the
     // folder part has one; CollapseBackslashes changes nothing else.
     const bool collapse = folder.contains(QLatin1String("//"));
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    // Only in a folder this long can a name make a path that does not fit.
+    const bool nearLimit = !pathlimits::LengthFits(encodedFolder.size() + pathlimits::kNameMax);
     QStringList accepted;
     accepted.reserve(names.size());
     for (const QString& n : names) {
@@ -264,7 +255,25 @@ QStringList AcceptedFiles(const QString& folderEntry, const QString& pattern, co
             if (attributes == kHiddenArchiveFile)
                 continue;
         }
+        if (nearLimit) {
+            const QByteArray encoded = encodedFolder + QFile::encodeName(n);
+            if (!pathlimits::PathFits(QByteArrayView(encoded))) {
+                if (leftOut)
+                    leftout::Note(*leftOut, leftout::Reason::TooLong, false, encoded);
+                continue;
+            }
+        }
         accepted.append(collapse ? files::CollapseBackslashes(s) : std::move(s));
+    }
+    // Files whose names are not text, counted by the same rules as the others, in the order of
+    // their bytes.
+    std::sort(notText.begin(), notText.end());
+    for (const QByteArray& raw : std::as_const(notText)) {
+        const QByteArray path = encodedFolder + raw;
+        struct stat st;
+        if (raw.startsWith('~') || (raw.startsWith('.') && ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)))
+            continue;
+        leftout::Note(*leftOut, leftout::Reason::NotText, false, path);
     }
     return accepted;
 }

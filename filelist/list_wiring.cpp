@@ -81,7 +81,7 @@ bool Form1::FilterFileListEvent(QObject* watched, QEvent* event) {
         return FilterDragEvent(*this, static_cast<QDropEvent*>(event));
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QStringList paths = filelist::DroppedPaths(drop->mimeData());
+        const QList<QByteArray> paths = filelist::DroppedPaths(drop->mimeData());
         if (paths.isEmpty()) {
             drop->ignore();
             return true;

@@ -116,8 +116,9 @@ public:
     void PushButton1_Click();
     // True when the dragged data is a list of local files (and so may be dropped).
     bool ListView1_OLEDragOver(const QMimeData* data) const;
-    // Appends the dropped files, and the files of the dropped folders.
-    void ListView1_OLEDragDrop(const QStringList& paths);
+    // Appends the dropped files, and the files of the dropped folders (paths as the file
+    // system's bytes).
+    void ListView1_OLEDragDrop(const QList<QByteArray>& paths);
     // "Add All Image File(s) In Folder".
     void PushButton3_Click();
     // "Load Sample/Example Files".

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -19,8 +20,11 @@ int main(int argc, char* argv[]) {
     form.CenterOnScreen();
     form.show();
     // Added once the window is up, so it is drawn while dropped folders are scanned.
-    if (!start.paths.isEmpty())
-        QMetaObject::invokeMethod(&form, [&form, paths = start.paths] { form.ListView1_OLEDragDrop(paths); },
-                                  Qt::QueuedConnection);
+    if (!start.paths.isEmpty()) {
+        QList<QByteArray> paths;
+        for (const QString& path : start.paths)
+            paths << QFile::encodeName(path);
+        QMetaObject::invokeMethod(&form, [&form, paths] { form.ListView1_OLEDragDrop(paths); }, Qt::QueuedConnection);
+    }
     return app.exec();
 }

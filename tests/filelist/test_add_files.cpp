@@ -27,6 +27,22 @@ QMimeData* FileDrag(const QStringList& paths) {
     return data;
 }
 
+// A drop of local paths given by their bytes, as a file manager sends names that are not text.
+QMimeData* RawFileDrag(const QList<QByteArray>& paths) {
+    auto* data = new QMimeData;
+    QByteArray list;
+    for (const QByteArray& path : paths)
+        list += "file://" + path.toPercentEncoding("/") + "\r\n";
+    data->setData(QStringLiteral("text/uri-list"), list);
+    return data;
+}
+
+// The box's text up to its path lines, and those lines.
+QPair<QString, QStringList> BoxParts(const QString& text) {
+    const qsizetype split = text.lastIndexOf(QStringLiteral("\n\n"));
+    return {text.left(split), text.mid(split + 2).split(u'\n')};
+}
+
 }  // namespace
 
 class TestAddFiles : public QObject {
@@ -144,6 +160,60 @@ private slots:
         QCOMPARE(Texts(*form), (QStringList{tree("single.bmp"), tree("A/.c.tif"), tree("A/b.tif"),
                                             tree("A/notes.txt"), tree("A/sub/d.png"), tree("B/e.nef")}));
         QVERIFY(dialogs.shownBoxes.isEmpty());
+    }
+
+    // Chosen files follow the folder scan's rules: a name that is not text (which the dialog
+    // gives with U+FFFD in place of its bytes) or a path too long is left out and said in one
+    // box; every other name goes in as it is.
+    void fileDialogLeavesOutWhatTheFileSystemCannotTake() {
+        Tree tree;
+        tree.Raw("caf\xe9.tif");
+        tree.File(QStringLiteral("odd?\nname.tif"));
+        const QString tooLong = tree(QString(200, u'd') + QStringLiteral("/") + QString(4000, u'x') + QStringLiteral(".tif"));
+        dialogs.openFilesAnswers << QStringList{tree(QStringLiteral("odd?\nname.tif")),
+                                                tree(QStringLiteral("caf\uFFFD.tif")), tooLong};
+        form->PushButton1->click();
+
+        QCOMPARE(Texts(*form), QStringList{tree(QStringLiteral("odd?\nname.tif"))});
+        QCOMPARE(dialogs.shownBoxes.size(), 1);
+        const auto [summary, lines] = BoxParts(dialogs.shownBoxes.first().text);
+        QCOMPARE(summary, QStringLiteral("2 files could not be added to the list.\n\nNames that are not valid UTF-8 "
+                                         "text: 1 file.\nPaths longer than 4095 bytes: 1 file."));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], tree(QStringLiteral("caf\\xE9.tif")));
+        QVERIFY(lines[1].startsWith(tree.root) && lines[1].endsWith(QStringLiteral("xx.tif")));
+        QCOMPARE(dialogs.shownBoxes.first().title, form->AppTitle);
+    }
+
+    // Drops follow the same rules, for dropped files and folders and for the folders' contents;
+    // a file dropped after a folder goes in after that folder's files.
+    void dropLeavesOutWhatTheFileSystemCannotTake() {
+        Tree tree;
+        tree.Raw("caf\xe9.tif");
+        tree.Raw("na\xefve/in.tif");
+        tree.Raw("ok/in\xe9.tif");
+        tree.Files({QStringLiteral("odd?\nname.tif"), QStringLiteral("ok/in.tif")});
+        const QByteArray root = QFile::encodeName(tree.root);
+        const QByteArray odd = root + "/odd?\nname.tif";
+        // Sent as text by a program that cannot hold the name either: U+FFFD in place of its byte.
+        const QByteArray mangled = root + "/caf\xef\xbf\xbd.tif";
+        const QByteArray tooLong = root + '/' + QByteArray(4100, 'x');
+        const std::unique_ptr<QMimeData> data(
+            RawFileDrag({odd, root + "/caf\xe9.tif", root + "/na\xefve", root + "/ok", tooLong, mangled, odd}));
+        QVERIFY(Drop(*form, *data));
+
+        QCOMPARE(Texts(*form), (QStringList{QFile::decodeName(odd), tree("ok/in.tif"), QFile::decodeName(odd)}));
+        QCOMPARE(dialogs.shownBoxes.size(), 1);
+        const auto [summary, lines] = BoxParts(dialogs.shownBoxes.first().text);
+        QCOMPARE(summary, QStringLiteral("4 files and 1 folder could not be added to the list.\n\nNames that are not "
+                                         "valid UTF-8 text: 3 files and 1 folder.\nPaths longer than 4095 bytes: "
+                                         "1 file.\nA folder is left out with everything in it."));
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], tree(QStringLiteral("caf\\xE9.tif")));
+        QCOMPARE(lines[1], tree(QStringLiteral("na\\xEFve/")));
+        QCOMPARE(lines[2], tree(QStringLiteral("ok/in\\xE9.tif")));
+        QVERIFY(lines[3].startsWith(tree.root) && lines[3].endsWith(QStringLiteral("xxx")));
+        QCOMPARE(lines[4], tree(QStringLiteral("caf\\xE9.tif")));
     }
 
     // A dropped folder's files are in the list while the folders below it are still scanned.

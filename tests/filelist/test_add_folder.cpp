@@ -1,4 +1,5 @@
 #include "filelist/list_events.h"
+#include "platform/path_limits.h"
 #include "filelist/list_items.h"
 #include "filelist/tree_fixture.h"
 #include "shell/form1.h"
@@ -25,6 +26,26 @@ QString Stored(const char* key) {
 void Store(const char* key, const QString& value) {
     settings::SaveSetting(QString::fromLatin1(settings::kAppName), QString::fromLatin1(settings::kSection),
                           QString::fromLatin1(key), value);
+}
+
+// Relative paths of a table row: "{to:N}" stands for folders that make root + "/" + them exactly N
+// bytes long.
+QByteArray Expand(const QByteArray& root, QByteArray relative) {
+    const qsizetype at = relative.indexOf("{to:");
+    if (at < 0)
+        return relative;
+    const qsizetype end = relative.indexOf('}', at);
+    const qsizetype bytes = relative.mid(at + 4, end - at - 4).toLongLong();
+    return relative.left(at) + rawentries::FoldersTo(root, bytes) + relative.mid(end + 1);
+}
+
+// A path line of the box shows the whole path, or its beginning and its end around "…".
+bool ShowsPath(const QString& line, const QString& path) {
+    if (line == path)
+        return true;
+    const qsizetype cut = line.indexOf(QChar(0x2026));
+    return cut > 0 && line.size() < path.size() && path.startsWith(line.left(cut)) &&
+           path.endsWith(line.mid(cut + 1));
 }
 
 // Records the list's texts at every pass of the event loop while during() holds.
@@ -174,6 +195,121 @@ private slots:
         QVERIFY(!form->IsBusy());
         QCOMPARE(Texts(*form).first(), QStringLiteral("/already/there.tif"));
         QCOMPARE(form->ListView1->topLevelItemCount(), 5);
+    }
+
+    // Tree shapes at the file system's limits: what the list gets, and the one box that says
+    // what was left out and why (no box when nothing was). The answer is "*" (every file).
+    void treeShapes_data() {
+        QTest::addColumn<QList<QByteArray>>("entries");  // files, and folders ending in "/"
+        QTest::addColumn<QList<QByteArray>>("listed");
+        QTest::addColumn<QString>("message");          // the box's text before its path lines
+        QTest::addColumn<QList<QByteArray>>("shown");  // the path lines ("/..." below the root), then others
+
+        QByteArray nested;
+        QList<QByteArray> deepFiles;
+        for (int depth = 1; depth <= 200; ++depth) {
+            nested += "level/";
+            if (depth == 1 || depth == 100 || depth == 200)
+                deepFiles << nested + "at" + QByteArray::number(depth) + ".tif";
+        }
+        QTest::newRow("200 nested folders, far past 260 characters")
+            << deepFiles << deepFiles << QString() << QList<QByteArray>{};
+
+        const QByteArray f95(95, 'f');
+        QTest::newRow("a file at the limit, and one a byte beyond")
+            << QList<QByteArray>{"{to:4000}" + f95, "{to:4000}" + f95 + 'g'} << QList<QByteArray>{"{to:4000}" + f95}
+            << QStringLiteral("1 file could not be added to the list.\n\nPaths longer than 4095 bytes: 1 file.")
+            << QList<QByteArray>{"/{to:4000}" + f95 + 'g'};
+
+        const QByteArray fits(94, 'f');    // this folder's path with its "/" is 4095 bytes
+        const QByteArray beyond(95, 'g');  // and this one's 4096
+        QTest::newRow("a folder at the limit, and a chain going on beyond it")
+            << QList<QByteArray>{"{to:4000}" + fits + "/x", "{to:4000}" + beyond + "/deeper/still/y.tif",
+                                 "{to:4000}ok.tif"}
+            << QList<QByteArray>{"{to:4000}ok.tif"}
+            << QStringLiteral("1 file and 1 folder could not be added to the list.\n\nPaths longer than 4095 bytes: "
+                              "1 file and 1 folder.\nA folder is left out with everything in it.")
+            << QList<QByteArray>{"/{to:4000}" + beyond + '/', "/{to:4000}" + fits + "/x"};
+
+        QTest::newRow("question marks, stars and quotes")
+            << QList<QByteArray>{"what?.tif", "why?/in.tif", "star*.tif", "say \"hi\".tif", "it's/x.tif"}
+            << QList<QByteArray>{"say \"hi\".tif", "star*.tif", "what?.tif", "it's/x.tif", "why?/in.tif"}
+            << QString() << QList<QByteArray>{};
+
+        QTest::newRow("line breaks and control characters")
+            << QList<QByteArray>{"line\nbreak.tif", "two\nlines/in.tif", "tab\there.tif", "esc\x1b/x.tif"}
+            << QList<QByteArray>{"line\nbreak.tif", "tab\there.tif", "esc\x1b/x.tif", "two\nlines/in.tif"}
+            << QString() << QList<QByteArray>{};
+
+        // Names left out in any case ("~", hidden files) are not counted.
+        QTest::newRow("names that are not UTF-8")
+            << QList<QByteArray>{"caf\xe9.tif", "na\xefve/in.tif", "ok.tif", "~caf\xe9.tif", ".hid\xe9.tif"}
+            << QList<QByteArray>{"ok.tif"}
+            << QStringLiteral("1 file and 1 folder could not be added to the list.\n\nNames that are not valid UTF-8 "
+                              "text: 1 file and 1 folder.\nA folder is left out with everything in it.")
+            << QList<QByteArray>{"/na\xefve/", "/caf\xe9.tif"};
+
+        QTest::newRow("both reasons, more than the box shows")
+            << QList<QByteArray>{"a\xe9", "b\xe9", "c\xe9", "d\xe9", "e\xe9", "f\xe9", "{to:4000}" + f95 + 'g'}
+            << QList<QByteArray>{}
+            << QStringLiteral("7 files could not be added to the list.\n\nNames that are not valid UTF-8 text: "
+                              "6 files.\nPaths longer than 4095 bytes: 1 file.")
+            << QList<QByteArray>{"/a\xe9", "/b\xe9", "/c\xe9", "/d\xe9", "/e\xe9", "and 2 more"};
+    }
+    void treeShapes() {
+        QFETCH(QList<QByteArray>, entries);
+        QFETCH(QList<QByteArray>, listed);
+        QFETCH(QString, message);
+        QFETCH(QList<QByteArray>, shown);
+        Tree shapes;
+        const QByteArray root = QFile::encodeName(shapes.root);
+        for (const QByteArray& entry : std::as_const(entries))
+            shapes.Raw(Expand(root, entry));
+        dialogs.inputAnswers << QStringLiteral("*");
+        dialogs.folderAnswers << shapes.root;
+        form->PushButton3->click();
+
+        QStringList expected;
+        for (const QByteArray& relative : std::as_const(listed))
+            expected << QFile::decodeName(root + '/' + Expand(root, relative));
+        QCOMPARE(Texts(*form), expected);
+        QVERIFY(!form->IsBusy());
+        if (message.isEmpty()) {
+            QVERIFY(dialogs.shownBoxes.isEmpty());
+            return;
+        }
+        QCOMPARE(dialogs.shownBoxes.size(), 1);
+        const dialogs::MessageBoxRequest& box = dialogs.shownBoxes.first();
+        QCOMPARE(box.title, form->AppTitle);
+        QCOMPARE(box.icon, dialogs::Icon::None);
+        const qsizetype split = box.text.lastIndexOf(QStringLiteral("\n\n"));
+        QCOMPARE(box.text.left(split), message);
+        const QStringList lines = box.text.mid(split + 2).split(u'\n');
+        QCOMPARE(lines.size(), shown.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!shown[i].startsWith('/')) {
+                QCOMPARE(lines[i], QString::fromUtf8(shown[i]));
+                continue;
+            }
+            const QString path = pathlimits::Printable(root + Expand(root, shown[i]));
+            QVERIFY2(ShowsPath(lines[i], path), qPrintable(lines[i] + QStringLiteral(" for ") + path));
+        }
+    }
+
+    // The chosen folder itself may have a name that is not text (a dialog shows it with U+FFFD
+    // in place of its bytes): it is not scanned, and the box says so.
+    void chosenFolderNotText() {
+        Tree shapes;
+        shapes.Raw("caf\xe9/in.tif");
+        dialogs.inputAnswers << QStringLiteral("*");
+        dialogs.folderAnswers << shapes.root + QStringLiteral("/caf\uFFFD");
+        form->PushButton3->click();
+
+        QCOMPARE(form->ListView1->topLevelItemCount(), 0);
+        QCOMPARE(dialogs.shownBoxes.size(), 1);
+        const QString text = dialogs.shownBoxes.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("1 folder could not be added")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("\n\n") + shapes.root + QStringLiteral("/caf\\xE9/")), qPrintable(text));
     }
 
     // Each folder's files are in the list while the scan goes on to the next folders, in the

@@ -33,32 +33,6 @@ class TestFolderScan : public QObject {
     Q_OBJECT
 
 private slots:
-    void unsafeNames_data() {
-        QTest::addColumn<QByteArray>("raw");
-        QTest::addColumn<bool>("unsafe");
-        QTest::newRow("plain") << QByteArray("Holiday 2021") << false;
-        QTest::newRow("accents") << QString::fromUtf8("été à Noël").toUtf8() << false;
-        QTest::newRow("beyond the basic plane") << QString::fromUtf8("pics \U0001F4F7").toUtf8() << false;
-        QTest::newRow("no-break space (160)") << QString(QChar(0xA0)).toUtf8() << false;
-        QTest::newRow("question mark") << QByteArray("what?") << true;
-        QTest::newRow("tab") << QByteArray("a\tb") << true;
-        QTest::newRow("code 1") << QByteArray("a\x01") << true;
-        QTest::newRow("delete (127)") << QByteArray("a\x7f") << true;
-        QTest::newRow("code 133") << QString(QChar(0x85)).toUtf8() << true;
-        QTest::newRow("code 159") << QString(QChar(0x9F)).toUtf8() << true;
-        QTest::newRow("invalid UTF-8") << QByteArray("caf\xe9") << true;
-    }
-    void unsafeNames() {
-        QFETCH(QByteArray, raw);
-        QFETCH(bool, unsafe);
-        QCOMPARE(folderscan::HasUnsafeNameChars(QByteArrayView(raw)), unsafe);
-    }
-
-    void unsafeNameText() {
-        QVERIFY(!folderscan::HasUnsafeNameChars(QStringLiteral("ok")));
-        QVERIFY(folderscan::HasUnsafeNameChars(QString(QChar(0xD800))));  // half a character
-    }
-
     // Every level before the next; each folder's subfolders in case-insensitive name order.
     void breadthFirstOrder() {
         Tree tree;
@@ -68,34 +42,6 @@ private slots:
 
         QCOMPARE(Scan(tree.root),
                  Under(tree, {"", "A", "b", "c", "A/y", "A/z", "b/.dot", "b/x", "A/z/deep", "b/.dot/inner"}));
-    }
-
-    // A left-out folder is left out with everything below it.
-    void unsafeAndLongNamesAreLeftOut() {
-        Tree tree;
-        tree.Folder("keep/child");
-        tree.RawFolder("bad\x01name");
-        tree.RawFolder("bad\x01name/below");
-        tree.Folder("what?/below");
-        tree.RawFolder("latin1-\xe9");
-
-        // Folders nested until the path with its "/" passes 260 characters: the first folder
-        // at that length is still listed (its own files count) but not entered.
-        QString deep = QStringLiteral("long");
-        while ((tree(deep) + u'/').size() < folderscan::kMaxPath)
-            deep += QStringLiteral("/") + QString(20, u'd');
-        tree.Folder(deep + QStringLiteral("/beyond"));
-
-        const QStringList scanned = Scan(tree.root);
-        QVERIFY(scanned.contains(tree("keep/child/")));
-        QVERIFY(scanned.contains(tree(deep) + u'/'));
-        QVERIFY(!scanned.contains(tree(deep) + QStringLiteral("/beyond/")));
-        for (const QString& path : scanned) {
-            QVERIFY2(!path.contains(QLatin1String("bad")), qPrintable(path));
-            QVERIFY2(!path.contains(QLatin1String("what")), qPrintable(path));
-            QVERIFY2(!path.contains(QLatin1String("latin1")), qPrintable(path));
-        }
-        tree.RemoveRawFolder("latin1-\xe9");  // a name that is no text cannot be removed by name
     }
 
     // Links: one leading back into the tree (or above it) is not entered; one leading out of

@@ -1,6 +1,8 @@
 #pragma once
 // Small generated folder trees for the file list tests.
 
+#include "support/raw_entries.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QtTest>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +29,13 @@ struct Tree {
         // Readable by others too, so that the tree can be looked at without privileges.
         ::chmod(QFile::encodeName(root).constData(), 0755);
     }
+    ~Tree() {
+        const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+        if (rootFd >= 0) {
+            rawentries::RemoveContents(rootFd);
+            ::close(rootFd);
+        }
+    }
     QString operator()(const QString& relative) const { return root + u'/' + relative; }
 
     void Folder(const QString& relative) const { QVERIFY(QDir().mkpath((*this)(relative))); }
@@ -39,12 +49,10 @@ struct Tree {
         for (const QString& relative : relatives)
             File(relative);
     }
-    // A folder whose name is given as raw bytes (for names that are not valid text).
-    void RawFolder(const QByteArray& relative) const {
-        QVERIFY(::mkdir((QFile::encodeName(root) + '/' + relative).constData(), 0755) == 0);
-    }
-    void RemoveRawFolder(const QByteArray& relative) const {
-        ::rmdir((QFile::encodeName(root) + '/' + relative).constData());
+    // Entries given by their bytes, relative to the root (see rawentries::Make): paths of any
+    // length and names that are not text.
+    void Raw(const QByteArray& relative) const {
+        QVERIFY2(rawentries::Make(QFile::encodeName(root), relative), relative.constData());
     }
     void Link(const QString& target, const QString& relativeLink) const {
         QVERIFY(::symlink(QFile::encodeName(target).constData(),
