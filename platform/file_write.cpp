@@ -75,15 +75,15 @@ private:
     }
 }
 
-// A new hidden file with a random name in the folder of target, opened for writing. The mode
-// is filtered by the umask as for any new file. Returns -1 with errno set on failure.
-int CreateTempBeside(const QByteArray& target, mode_t mode, QByteArray* tempPath) {
-    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
+// A new hidden file with a random name in folder (a path relative to dirFd, ending in "/", or
+// empty for dirFd itself), opened for writing; tempPath is its path relative to dirFd. The
+// mode is filtered by the umask as for any new file. Returns -1 with errno set on failure.
+int CreateTempIn(int dirFd, const QByteArray& folder, mode_t mode, QByteArray* tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate =
             folder + ".pictavor-" +
             QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::openat(dirFd, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             *tempPath = candidate;
             return fd;
@@ -93,6 +93,11 @@ int CreateTempBeside(const QByteArray& target, mode_t mode, QByteArray* tempPath
     }
     errno = EEXIST;
     return -1;
+}
+
+// The same in the folder of target.
+int CreateTempBeside(const QByteArray& target, mode_t mode, QByteArray* tempPath) {
+    return CreateTempIn(AT_FDCWD, target.left(target.lastIndexOf('/') + 1), mode, tempPath);
 }
 
 // 0 on success, else the errno of the failure.
@@ -235,8 +240,16 @@ int CopyThroughTemp(const QString& s, const QString& d, bool yieldBetweenSteps) 
     if (replacing && (!S_ISREG(to.st_mode) || (to.st_dev == from.st_dev && to.st_ino == from.st_ino)))
         return EINVAL;  // a device, or the source itself under another name
 
+    // The copy is named relative to the target's folder, so that its temporary name, longer
+    // than many a target's, never makes a path too long for a target that fits.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folderPath = slash == 0 ? QByteArray("/") : target.left(slash);
+    const Fd folder(::open(slash < 0 ? "." : folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return errno;
+    const QByteArray name = target.mid(slash + 1);
     QByteArray temp;
-    Fd out(CreateTempBeside(target, 0666, &temp));
+    Fd out(CreateTempIn(folder.get(), QByteArray(), 0666, &temp));
     if (out.get() < 0)
         return errno;
     int error = CopyContents(in.get(), out.get(), yieldBetweenSteps);
@@ -251,10 +264,10 @@ int CopyThroughTemp(const QString& s, const QString& d, bool yieldBetweenSteps) 
         error = errno;
     if (!out.close() && !error)
         error = errno;
-    if (!error && ::rename(temp.constData(), target.constData()) != 0)
+    if (!error && ::renameat(folder.get(), temp.constData(), folder.get(), name.constData()) != 0)
         error = errno;
     if (error)
-        ::unlink(temp.constData());
+        ::unlinkat(folder.get(), temp.constData(), 0);
     return error;
 }
 

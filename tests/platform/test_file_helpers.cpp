@@ -3,6 +3,7 @@
 #include "platform/file_pattern.h"
 #include "platform/file_write.h"
 #include "platform/path_text.h"
+#include "support/raw_entries.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -122,6 +123,7 @@ private slots:
     void copyDoesNothing();
     void copyReplaces();
     void copyNew();
+    void copyAtTheLengthLimit();
     void longCopyLetsTheWindowRun();
     void copyThatRaises_data();
     void copyThatRaises();
@@ -455,6 +457,21 @@ void TestFileHelpers::copyNew() {
     CopyFileSafe(f("a.jpg"), f("sub.jpg/"));
     QCOMPARE(Get(f("sub.jpg/a.jpg")), QByteArray("a"));
     QCOMPARE(Entries(f("sub.jpg")), (QStringList{"a.jpg", "copy.jpg"}));
+}
+
+// A copy whose path just fits is made, although its temporary name is longer than its own.
+void TestFileHelpers::copyAtTheLengthLimit() {
+    Fixture f;
+    const QByteArray root = QFile::encodeName(f.dir.path());
+    const QByteArray folder = root + '/' + rawentries::FoldersTo(root, 4090);  // ends in "/"
+    QVERIFY(rawentries::Make(root, folder.mid(root.size() + 1)));
+    const QString target = QFile::decodeName(folder + "a.jpg");
+    QCOMPARE(QFile::encodeName(target).size(), qsizetype(4095));
+    CopyFileSafe(f("a.jpg"), target);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    QCOMPARE(qint64(st.st_size), qint64(1));
+    QCOMPARE(Entries(QFile::decodeName(folder)), QStringList{"a.jpg"});
 }
 
 void TestFileHelpers::writeBinary() {
