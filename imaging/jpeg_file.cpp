@@ -1,6 +1,7 @@
 #include "imaging/jpeg_file.h"
 
 #include "imaging/program_mark.h"
+#include "imaging/temp_file.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -21,15 +22,16 @@ namespace {
 constexpr std::uint64_t kOptimiseLimitBytes = std::uint64_t(96) << 20;
 constexpr std::size_t kOutputChunk = std::size_t(1) << 20;
 
-// The temporary file a termination signal has to remove (only with removeOnTermination). A signal
-// handler can reach nothing else: written before the handlers can see it and cleared after the
-// rename; the handler only reads it.
-char g_pendingTemp[4096];
+// The temporary file a termination signal has to remove (only with removeOnTermination): its
+// name in the folder open as g_pendingFolder. A signal handler can reach nothing else: written
+// before the handlers can see it and cleared after the rename; the handler only reads it.
+char g_pendingTemp[256];
+volatile std::sig_atomic_t g_pendingFolder = -1;
 volatile std::sig_atomic_t g_pendingSet = 0;
 
 extern "C" void RemovePendingAndExit(int signal) {
     if (g_pendingSet)
-        unlink(g_pendingTemp);
+        unlinkat(g_pendingFolder, g_pendingTemp, 0);
     _exit(128 + signal);
 }
 
@@ -41,10 +43,11 @@ void InstallSignalCleanup() {
         sigaction(signal, &action, nullptr);
 }
 
-void SetPending(const std::string& path) {
+void SetPending(int folder, const std::string& name) {
     g_pendingSet = 0;
-    std::snprintf(g_pendingTemp, sizeof g_pendingTemp, "%s", path.c_str());
-    g_pendingSet = path.size() < sizeof g_pendingTemp;
+    std::snprintf(g_pendingTemp, sizeof g_pendingTemp, "%s", name.c_str());
+    g_pendingFolder = folder;
+    g_pendingSet = name.size() < sizeof g_pendingTemp;
 }
 
 void ClearPending() { g_pendingSet = 0; }
@@ -136,6 +139,7 @@ struct JpegFile::State {
     bool outOfMemory = false;
     int writeErrno = 0;
     int fd = -1;
+    int folder = -1;  // the target's folder: the temporary file is named relative to it
     bool committed = false;
     bool removeOnTermination = false;
     std::string target;
@@ -198,7 +202,8 @@ extern "C" void TermDestination(j_compress_ptr cinfo) {
 
 JpegError Failure(const State& state) {
     if (state.writeErrno != 0)
-        return JpegError(JpegError::Kind::Write, "cannot write " + state.temp + ": " + std::strerror(state.writeErrno));
+        return JpegError(JpegError::Kind::Write, "cannot write " + FolderOf(state.target) + "/" + state.temp + ": " +
+                                                     std::strerror(state.writeErrno));
     return JpegError(state.outOfMemory ? JpegError::Kind::OutOfMemory : JpegError::Kind::Encoder,
                      std::string("JPEG encoder: ") + state.message);
 }
@@ -274,17 +279,14 @@ JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t
 
     if (removeOnTermination)
         InstallSignalCleanup();
-    std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    {
+    // A short name relative to the folder: a target whose own name or path just fits is written
+    // as well, which a temporary name longer than the target's would not allow.
+    s.folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (s.folder >= 0) {
         SignalsHeld held(removeOnTermination);
-        s.fd = mkostemp(name.data(), O_CLOEXEC);
-        if (s.fd >= 0) {
-            s.temp = name.data();
-            if (removeOnTermination)
-                SetPending(s.temp);
-        }
+        s.fd = CreateTempIn(s.folder, std::string(), 0600, &s.temp);
+        if (s.fd >= 0 && removeOnTermination)
+            SetPending(s.folder, s.temp);
     }
     if (s.fd < 0)
         throw JpegError(JpegError::Kind::Create,
@@ -308,11 +310,14 @@ void JpegFile::Discard() {
     s.fd = -1;
     if (!s.committed && !s.temp.empty()) {
         SignalsHeld held(s.removeOnTermination);
-        unlink(s.temp.c_str());
+        unlinkat(s.folder, s.temp.c_str(), 0);
         if (s.removeOnTermination)
             ClearPending();
         s.temp.clear();
     }
+    if (s.folder >= 0)
+        close(s.folder);
+    s.folder = -1;
 }
 
 void JpegFile::WriteRow(const std::uint8_t* row) {
@@ -331,7 +336,7 @@ void JpegFile::Commit() {
         throw Failure(s);
     }
     SignalsHeld held(s.removeOnTermination);
-    if (rename(s.temp.c_str(), s.target.c_str()) != 0)
+    if (renameat(s.folder, s.temp.c_str(), s.folder, NameOf(s.target).c_str()) != 0)
         throw JpegError(JpegError::Kind::Write,
                         "cannot put the result in place as " + s.target + ": " + std::strerror(errno));
     s.committed = true;

@@ -7,11 +7,11 @@
 #include "platform/file_pattern.h"
 #include "platform/path_text.h"
 
+#include "imaging/temp_file.h"
 #include "picture/error_record.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,24 +75,13 @@ private:
     }
 }
 
-// A new hidden file with a random name in folder (a path relative to dirFd, ending in "/", or
-// empty for dirFd itself), opened for writing; tempPath is its path relative to dirFd. The
-// mode is filtered by the umask as for any new file. Returns -1 with errno set on failure.
+// imaging::CreateTempIn with the folder and the path as bytes.
 int CreateTempIn(int dirFd, const QByteArray& folder, mode_t mode, QByteArray* tempPath) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate =
-            folder + ".pictavor-" +
-            QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        const int fd = ::openat(dirFd, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            *tempPath = candidate;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    std::string path;
+    const int fd = imaging::CreateTempIn(dirFd, folder.toStdString(), mode, &path);
+    if (fd >= 0)
+        *tempPath = QByteArray::fromStdString(path);
+    return fd;
 }
 
 // The same in the folder of target.
