@@ -1,5 +1,7 @@
 #include "conversion/output_path.h"
 
+#include "picture/error_record.h"
+#include "platform/path_limits.h"
 #include "platform/path_text.h"
 
 namespace routes {
@@ -11,6 +13,20 @@ QString BaseOutputPath(const OutputRule& rule, const QString& sourcePath) {
     if (rule.toSourceFolder && !rule.toFolder)
         return files::GetFolderPart(sourcePath) + baseName;  // the folder part ends in "/"
     return rule.folder + QStringLiteral("/") + baseName;
+}
+
+void RefuseUnfitOutput(const QString& outputPath) {
+    const QString name = files::GetFileNamePart(outputPath);
+    if (!pathlimits::NameFits(name)) {
+        errors::Raise(errors::BadFileName, QStringLiteral("Cannot write %1: its name is longer than %2 bytes")
+                                               .arg(name)
+                                               .arg(pathlimits::kNameMax));
+    }
+    if (!pathlimits::PathFits(outputPath)) {
+        errors::Raise(errors::BadFileName, QStringLiteral("Cannot write %1: its path is longer than %2 bytes")
+                                               .arg(name)
+                                               .arg(pathlimits::kPathMax - 1));
+    }
 }
 
 }  // namespace routes

@@ -108,6 +108,10 @@ void Form1::PushButton2_Click() {
         run.Do(136, [&] { outputPath = files::CollapseBackslashes(outputPath); });
 
         const routes::Route route = routes::RouteFor(key);
+        // A result whose path the file system cannot hold fails here, in the box, before any
+        // work; a numbered name that no longer fits fails where the result is stored.
+        if (route != routes::Route::None && !run.Do(136, [&] { routes::RefuseUnfitOutput(outputPath); }))
+            continue;
         if (run.If(138, [&] { return route == routes::Route::ConverterPng; })) {
             routes::ConvertViaNConvert(routeValues(), run, folder->path(), outputs, source, outputPath,
                                        routes::kPngInput);

@@ -1,5 +1,6 @@
 #include "conversion/run_outputs.h"
 
+#include "conversion/output_path.h"
 #include "imaging/program_mark.h"
 #include "picture/error_record.h"
 #include "platform/path_text.h"
@@ -42,6 +43,7 @@ QString FreeOutputPath(const RunOutputs& outputs, const QString& outputPath) {
 QString WriteResult(RunOutputs& outputs, const QString& sourcePath, const QString& outputPath,
                     const std::function<void(const QString& path)>& write) {
     const QString path = FreeOutputPath(outputs, outputPath);
+    RefuseUnfitOutput(path);  // also a numbered name that the file system cannot hold
     struct stat info {};
     // A folder in the way is left alone: writing over it fails with its own error.
     if (Identify(path, info) && !S_ISDIR(info.st_mode) &&

@@ -32,8 +32,9 @@ QString FreeOutputPath(const RunOutputs& outputs, const QString& outputPath);
 
 // Stores the result of sourcePath that is meant for outputPath: picks the path by
 // FreeOutputPath, moves an unmarked file there to the trash, then calls write(path) and records
-// what it wrote. Returns the path written. When the trash cannot take the file in the way,
-// raises with the file and the reason and writes nothing; errors of write pass through.
+// what it wrote. Returns the path written. When the path picked is one the file system cannot
+// hold (RefuseUnfitOutput), or the trash cannot take the file in the way, raises with the file
+// and the reason and writes nothing; errors of write pass through.
 QString WriteResult(RunOutputs& outputs, const QString& sourcePath, const QString& outputPath,
                     const std::function<void(const QString& path)>& write);
 

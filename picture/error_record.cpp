@@ -17,6 +17,7 @@ QString StandardDescription(qint32 number) {
     case SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
     case TypeMismatch: return QStringLiteral("Type mismatch");
     case InternalError: return QStringLiteral("Internal error");
+    case BadFileName: return QStringLiteral("Bad file name or number");
     case FileNotFound: return QStringLiteral("File not found");
     case DiskFull: return QStringLiteral("Disk full");
     case PermissionDenied: return QStringLiteral("Permission denied");

@@ -15,6 +15,7 @@ enum Number : qint32 {
     SubscriptOutOfRange = 9,
     TypeMismatch = 13,
     InternalError = 51,
+    BadFileName = 52,
     FileNotFound = 53,
     DiskFull = 61,
     PermissionDenied = 70,

@@ -199,6 +199,29 @@ private slots:
                  (QStringList{"a.jpg:white", "b.jpg:white", "c.jpg:white", "d.jpg:yellow"}));
     }
 
+    // A numbered name that the file system cannot hold is that result's failure, in the box of the
+    // route's storing step; the first result of the name, which fits, is written.
+    void numberedNameThatNoLongerFits() {
+        Bench bench;
+        const QString longest = QString(251, u'n');  // "<longest>.jpg" is a name of 255 bytes
+        bench.add(bench.make("in", "sub1/" + longest + ".bmp:red"));
+        bench.add(bench.make("in", "sub2/" + longest + ".png:green"));
+        bench.add(bench.make("in", "sub3/" + longest + ".tif:blue"));
+
+        bench.form.PushButton2_Click();
+
+        QStringList boxes = bench.boxTexts();
+        QVERIFY2(boxes.size() == 3, qPrintable(boxes.join("\n---\n")));
+        QCOMPARE(boxes.takeLast(), kDone);
+        for (const int line : {174, 278}) {
+            const QString box = boxes.takeFirst();
+            QVERIFY2(box.startsWith("Cannot write nnnn") && box.contains("nnnn (2).jpg: its name is longer than 255 bytes"),
+                     qPrintable(box));
+            QVERIFY2(box.contains(QStringLiteral(" at line %1\r").arg(line)), qPrintable(box));
+        }
+        QCOMPARE(bench.results(bench.work.path() + "/out"), QStringList{longest + ".jpg:red"});
+    }
+
     // The box lists at most 20 lines, then how many more there were.
     void longSummaryIsCut() {
         routes::RunOutputs outputs;

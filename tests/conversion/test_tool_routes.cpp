@@ -10,6 +10,7 @@
 #include "platform/process_runner.h"
 #include "platform/run_folder.h"
 #include "shell/form1.h"
+#include "support/raw_entries.h"
 #include "support/run_bench.h"
 #include "support/test_support.h"
 
@@ -433,6 +434,63 @@ private slots:
         for (int i = 0; i < secondOutputs.size(); ++i)
             QCOMPARE(CentreColour(first.work.path() + "/out2/" + secondOutputs[i]), secondColours[i]);
         QCOMPARE(first.tempEntries(), QStringList());
+    }
+
+    // A result that the file system cannot hold (a path beyond 4095 bytes, a page name beyond
+    // 255) is that item's or page's failure in the run's box; one that just fits is written.
+    void resultsTheFileSystemCannotHoldAreReported() {
+        Bench bench;
+        const QByteArray work = QFile::encodeName(bench.work.path());
+        const QByteArray deep = rawentries::FoldersTo(work, 4090);  // "<work>/<deep>" is 4090 bytes
+        QVERIFY(rawentries::Make(work, deep));
+        const QString deepFolder = QFile::decodeName(work + '/' + deep.chopped(1));
+        bench.form.Text1->setText(deepFolder);
+        QVERIFY(Picture(Qt::red).save(bench.in("a.bmp"), "BMP"));
+        QVERIFY(Picture(Qt::red).save(bench.in("ab.bmp"), "BMP"));
+        bench.add(bench.in("a.bmp"));                           // a.jpg: 4095 bytes
+        bench.add(bench.in("ab.bmp"));                          // ab.jpg: 4096
+        bench.add(bench.png(bench.in("c.png"), "green"));       // 4095
+        bench.add(bench.png(bench.in("cd.png"), "green"));      // 4096
+        bench.add(bench.tiff(bench.in("e.tif"), {"blue"}));     // 4095
+        bench.add(bench.tiff(bench.in("ef.tif"), {"blue"}));    // 4096
+
+        bench.form.PushButton2_Click();
+
+        const QString tag = QStringLiteral("\r\nin Jorvane2021/08/31.Form1.PushButton2_Click at line 136\r");
+        QStringList boxes = bench.boxTexts();
+        QVERIFY2(boxes.size() == 4, qPrintable(boxes.join("\n---\n").left(3000)));
+        QCOMPARE(boxes.takeLast(), kDone);
+        for (const char* name : {"ab.jpg", "cd.jpg", "ef.jpg"}) {
+            const QString box = boxes.takeFirst();
+            QVERIFY2(box.startsWith(QStringLiteral("Cannot write %1: its path is longer than 4095 bytes").arg(name) + tag),
+                     qPrintable(box));
+        }
+        QCOMPARE(bench.outputs(deepFolder), (QStringList{"a.jpg", "c.jpg", "e.jpg"}));
+        QCOMPARE(CentreColour(deepFolder + "/c.jpg"), QStringLiteral("green"));
+        QCOMPARE(CentreColour(deepFolder + "/e.jpg"), QStringLiteral("blue"));
+    }
+
+    // Page names add to the source's name: beyond 255 bytes each page is reported.
+    void pageNamesTheFileSystemCannotHoldAreReported() {
+        Bench bench;
+        const QString longest = QString(251, u't');  // "<longest>.tif" is a name of 255 bytes
+        bench.add(bench.tiff(bench.in(longest + ".tif"), {"red", "green"}));
+        bench.add(bench.tiff(bench.in(longest.left(250) + "s.tif"), {"blue"}));
+
+        bench.form.PushButton2_Click();
+
+        const QStringList boxes = bench.boxTexts();
+        QCOMPARE(boxes.size(), 3);
+        for (int page : {1, 2}) {
+            const QString box = boxes[page - 1];
+            QVERIFY2(box.startsWith(QStringLiteral("Cannot write %1_0%2.jpg: its name is longer than 255 bytes")
+                                        .arg(longest)
+                                        .arg(page)),
+                     qPrintable(box));
+            QVERIFY2(box.contains("at line 278"), qPrintable(box));
+        }
+        QCOMPARE(boxes[2], kDone);
+        QCOMPARE(bench.outputs(bench.work.path() + "/out"), QStringList{longest.left(250) + "s.jpg"});
     }
 
     // Killing the program in the middle of a run leaves every output path either as it was or
