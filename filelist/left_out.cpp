@@ -8,8 +8,8 @@ namespace {
 
 inline constexpr qsizetype kShownPaths = 5;
 // A shown path longer than this many characters keeps its beginning and its end.
-inline constexpr qsizetype kShownLength = 160;
-inline constexpr qsizetype kShownHead = 50;
+inline constexpr qsizetype kShownLength = 80;
+inline constexpr qsizetype kShownHead = 30;
 
 int Index(Reason reason) { return reason == Reason::NotText ? 0 : 1; }
 

@@ -181,7 +181,7 @@ private slots:
                                          "text: 1 file.\nPaths longer than 4095 bytes: 1 file."));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], tree(QStringLiteral("caf\\xE9.tif")));
-        QVERIFY(lines[1].startsWith(tree.root) && lines[1].endsWith(QStringLiteral("xx.tif")));
+        QVERIFY2(treefixture::ShowsPath(lines[1], tooLong), qPrintable(lines[1]));
         QCOMPARE(dialogs.shownBoxes.first().title, form->AppTitle);
     }
 
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(lines[0], tree(QStringLiteral("caf\\xE9.tif")));
         QCOMPARE(lines[1], tree(QStringLiteral("na\\xEFve/")));
         QCOMPARE(lines[2], tree(QStringLiteral("ok/in\\xE9.tif")));
-        QVERIFY(lines[3].startsWith(tree.root) && lines[3].endsWith(QStringLiteral("xxx")));
+        QVERIFY2(treefixture::ShowsPath(lines[3], QFile::decodeName(tooLong)), qPrintable(lines[3]));
         QCOMPARE(lines[4], tree(QStringLiteral("caf\\xE9.tif")));
     }
 

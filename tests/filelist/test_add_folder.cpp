@@ -39,15 +39,6 @@ QByteArray Expand(const QByteArray& root, QByteArray relative) {
     return relative.left(at) + rawentries::FoldersTo(root, bytes) + relative.mid(end + 1);
 }
 
-// A path line of the box shows the whole path, or its beginning and its end around "…".
-bool ShowsPath(const QString& line, const QString& path) {
-    if (line == path)
-        return true;
-    const qsizetype cut = line.indexOf(QChar(0x2026));
-    return cut > 0 && line.size() < path.size() && path.startsWith(line.left(cut)) &&
-           path.endsWith(line.mid(cut + 1));
-}
-
 // Records the list's texts at every pass of the event loop while during() holds.
 struct ListWatch {
     QTimer timer;
@@ -292,7 +283,7 @@ private slots:
                 continue;
             }
             const QString path = pathlimits::Printable(root + Expand(root, shown[i]));
-            QVERIFY2(ShowsPath(lines[i], path), qPrintable(lines[i] + QStringLiteral(" for ") + path));
+            QVERIFY2(treefixture::ShowsPath(lines[i], path), qPrintable(lines[i] + QStringLiteral(" for ") + path));
         }
     }
 

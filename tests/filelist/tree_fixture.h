@@ -87,6 +87,15 @@ inline bool ReachableUnprivileged(const QString& folder) {
     return dir != nullptr;
 }
 
+// A path line of a message box shows the whole path, or its beginning and its end around "…".
+inline bool ShowsPath(const QString& line, const QString& path) {
+    if (line == path)
+        return true;
+    const qsizetype cut = line.indexOf(QChar(0x2026));
+    return cut > 0 && line.size() < path.size() && path.startsWith(line.left(cut)) &&
+           path.endsWith(line.mid(cut + 1));
+}
+
 // Settings go to a private folder for the whole test run.
 inline void IsolateSettings(const QString& folder) {
     QStandardPaths::setTestModeEnabled(true);
