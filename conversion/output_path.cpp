@@ -19,12 +19,12 @@ void RefuseUnfitOutput(const QString& outputPath) {
     const QString name = files::GetFileNamePart(outputPath);
     if (!pathlimits::NameFits(name)) {
         errors::Raise(errors::BadFileName, QStringLiteral("Cannot write %1: its name is longer than %2 bytes")
-                                               .arg(name)
+                                               .arg(pathlimits::Shortened(name))
                                                .arg(pathlimits::kNameMax));
     }
     if (!pathlimits::PathFits(outputPath)) {
         errors::Raise(errors::BadFileName, QStringLiteral("Cannot write %1: its path is longer than %2 bytes")
-                                               .arg(name)
+                                               .arg(pathlimits::Shortened(name))
                                                .arg(pathlimits::kPathMax - 1));
     }
 }

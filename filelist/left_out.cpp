@@ -7,9 +7,6 @@ namespace leftout {
 namespace {
 
 inline constexpr qsizetype kShownPaths = 5;
-// A shown path longer than this many characters keeps its beginning and its end.
-inline constexpr qsizetype kShownLength = 80;
-inline constexpr qsizetype kShownHead = 30;
 
 int Index(Reason reason) { return reason == Reason::NotText ? 0 : 1; }
 
@@ -25,13 +22,6 @@ QString FilesAndFolders(int files, int folders) {
     if (folders > 0)
         parts << Counted(folders, "folder", "folders");
     return parts.join(QStringLiteral(" and "));
-}
-
-QString Shown(const QByteArray& rawPath) {
-    const QString printable = pathlimits::Printable(rawPath);
-    if (printable.size() <= kShownLength)
-        return printable;
-    return printable.left(kShownHead) + QStringLiteral("\u2026") + printable.right(kShownLength - kShownHead - 1);
 }
 
 }  // namespace
@@ -68,7 +58,7 @@ QString MessageText(const LeftOut& leftOut) {
         text += QStringLiteral("A folder is left out with everything in it.\n");
     text += u'\n';
     for (const QByteArray& rawPath : leftOut.firstFew)
-        text += Shown(rawPath) + u'\n';
+        text += pathlimits::Shortened(pathlimits::Printable(rawPath)) + u'\n';
     if (files + folders > leftOut.firstFew.size())
         text += QStringLiteral("and %1 more\n").arg(files + folders - leftOut.firstFew.size());
     text.chop(1);

@@ -15,6 +15,10 @@ namespace {
 
 inline constexpr char16_t kReplacement = u'\uFFFD';
 
+// Longest text that Shortened leaves whole, and how much of its beginning a shortened one keeps.
+inline constexpr qsizetype kShownLength = 80;
+inline constexpr qsizetype kShownHead = 30;
+
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -96,6 +100,12 @@ QString Printable(QByteArrayView raw) {
         ++i;
     }
     return shown;
+}
+
+QString Shortened(const QString& text) {
+    if (text.size() <= kShownLength)
+        return text;
+    return text.left(kShownHead) + QStringLiteral("\u2026") + text.right(kShownLength - kShownHead - 1);
 }
 
 QByteArray EntryBytes(const QString& path) {

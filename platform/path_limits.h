@@ -32,6 +32,10 @@ bool IsText(QByteArrayView raw);
 // character, as \xNN (so a name stays on one line and its undecodable bytes can be told apart).
 QString Printable(QByteArrayView raw);
 
+// text as a message shows it: whole up to 80 characters, else its beginning and its end around
+// "…" (a path of thousands of bytes has nowhere to wrap).
+QString Shortened(const QString& text);
+
 // The bytes of the entry that path stands for. A name that is not text reaches the program as a
 // text with U+FFFD in place of its undecodable bytes; when path holds U+FFFD and names nothing,
 // each such component is looked up in its folder among the names that read as it, and the

@@ -483,9 +483,9 @@ private slots:
         QCOMPARE(boxes.size(), 3);
         for (int page : {1, 2}) {
             const QString box = boxes[page - 1];
-            QVERIFY2(box.startsWith(QStringLiteral("Cannot write %1_0%2.jpg: its name is longer than 255 bytes")
-                                        .arg(longest)
-                                        .arg(page)),
+            // The name is shortened for the box: its beginning and its end.
+            QVERIFY2(box.startsWith(QStringLiteral("Cannot write tttt")), qPrintable(box));
+            QVERIFY2(box.contains(QStringLiteral("tttt_0%1.jpg: its name is longer than 255 bytes").arg(page)),
                      qPrintable(box));
             QVERIFY2(box.contains("at line 278"), qPrintable(box));
         }

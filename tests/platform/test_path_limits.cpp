@@ -72,6 +72,17 @@ private slots:
         QCOMPARE(pathlimits::Printable(raw), shown);
     }
 
+    // Long texts keep their beginning and their end, so that a message box stays narrow.
+    void shortened() {
+        QCOMPARE(pathlimits::Shortened(QString(80, u'a')), QString(80, u'a'));
+        const QString path = QStringLiteral("/home/") + QString(100, u'd') + QStringLiteral("/photo.tif");
+        const QString shown = pathlimits::Shortened(path);
+        QCOMPARE(shown.size(), 80);
+        QVERIFY(shown.startsWith(QStringLiteral("/home/dd")));
+        QVERIFY(shown.endsWith(QStringLiteral("dd/photo.tif")));
+        QCOMPARE(shown.count(QChar(0x2026)), 1);
+    }
+
     // The limits are the ones the file system applies: 4095 bytes open, 4096 do not; a name of
     // 255 bytes can be made, one of 256 cannot.
     void limitsAreTheFileSystems() {
