@@ -1,6 +1,6 @@
 #include "picture/picture_loader.h"
 
-#include "picture/bmp_headers.h"
+#include "picture/dib.h"
 #include "picture/error_record.h"
 #include "picture/icon_mask.h"
 #include "picture/on_white.h"
@@ -10,7 +10,6 @@
 #include "imaging/ico_directory.h"
 #include "imaging/le_bytes.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -25,8 +24,6 @@ constexpr int kAllocationLimitMb = 1024;
 constexpr qint64 kMaxPixels = qint64(1) << 28;
 constexpr int kMaxSide = 65535;
 constexpr qint64 kMaxMetafileBytes = qint64(64) << 20;
-// BMP files whose header is rewritten are read whole; larger ones of those forms are refused.
-constexpr qint64 kMaxRewrittenBmpBytes = qint64(256) << 20;
 
 bool AbsurdSize(const QSize& size) {
     return size.width() > kMaxSide || size.height() > kMaxSide ||
@@ -150,6 +147,14 @@ QImage PlayMetafile(QFile& file) {
     }
 }
 
+// The picture laid on white; raises 481 when memory runs out.
+QImage Flattened(QImage image) {
+    QImage flat = FlattenOnWhite(std::move(image));
+    if (flat.isNull())
+        errors::Raise(errors::InvalidPicture);
+    return flat;
+}
+
 }  // namespace
 
 QImage LoadPicture(const QString& path) {
@@ -167,26 +172,21 @@ QImage LoadPicture(const QString& path) {
     if (!file.seek(0))
         errors::Raise(errors::InvalidPicture);
 
-    // Older and rarer BMP header forms are rewritten in memory into forms the reader takes.
-    QByteArray rewritten;
-    QBuffer rewrittenSource(&rewritten);
-    QIODevice* source = &file;
-    if (bmp::NeedsRewrite(file.peek(32))) {
-        if (file.size() > kMaxRewrittenBmpBytes)
+    // BMP files go to our own bitmap decoder; the reader takes GIF and icon files (and PNG).
+    if (dib::IsBmpFile(file.peek(2))) {
+        const QImage bitmap = dib::DecodeFile(file);
+        if (bitmap.isNull())
             errors::Raise(errors::InvalidPicture);
-        rewritten = bmp::Rewrite(file.readAll());
-        if (rewritten.isEmpty() || !rewrittenSource.open(QIODevice::ReadOnly))
-            errors::Raise(errors::InvalidPicture);
-        source = &rewrittenSource;
+        return Flattened(bitmap);
     }
 
-    QImageReader reader(source);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMb);
     // Asked once, before any read: the reader works the format out from the bytes at the
     // current position.
     const QByteArray format = reader.format();
-    if (format.isEmpty())
+    if (format.isEmpty() || format == "bmp")
         errors::Raise(errors::InvalidPicture);
 
     // A GIF gives its first frame; an icon file its largest image.
@@ -205,10 +205,7 @@ QImage LoadPicture(const QString& path) {
     }
     if (image.isNull())
         errors::Raise(errors::InvalidPicture);
-    const QImage flat = FlattenOnWhite(std::move(image));
-    if (flat.isNull())
-        errors::Raise(errors::InvalidPicture);
-    return flat;
+    return Flattened(std::move(image));
 }
 
 }  // namespace picture

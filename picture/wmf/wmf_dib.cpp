@@ -1,116 +1,71 @@
 #include "picture/wmf/wmf_dib.h"
 
+#include "picture/dib.h"
+#include "picture/dib_header.h"
+
 #include "imaging/le_bytes.h"
 
 #include <QBuffer>
-#include <QImageReader>
 
 namespace wmf {
 namespace {
 
-using imaging::Le16;
-using imaging::Le32;
-using imaging::PutLe32;
-
-constexpr int kFileHeaderBytes = 14;
 constexpr qint64 kMaxDibPixels = qint64(1) << 25;
 constexpr int kMaxDibSide = 32767;
-constexpr int kAllocationLimitMb = 512;
+constexpr qint64 kMaxColours = 65536;
 
-struct Info {
-    quint32 headerBytes = 0;
-    qint32 width = 0;
-    qint32 height = 0;
-    int bitCount = 0;
-    quint32 compression = 0;
-    qint64 colours = 0;       // entries in the colour table
-    int entryBytes = 4;       // bytes per colour-table entry
-    int maskBytes = 0;        // bit-field masks after a 40-byte header
-};
-
-bool ReadInfo(const QByteArray& dib, Info& info) {
-    info.headerBytes = Le32(dib, 0);
-    if (info.headerBytes == 12) {
-        info.width = Le16(dib, 4);
-        info.height = qint16(Le16(dib, 6));
-        info.bitCount = Le16(dib, 10);
-        info.entryBytes = 3;
-        info.colours = info.bitCount <= 8 ? qint64(1) << info.bitCount : 0;
-    } else if (info.headerBytes >= 40 && info.headerBytes <= 124) {
-        info.width = qint32(Le32(dib, 4));
-        info.height = qint32(Le32(dib, 8));
-        info.bitCount = Le16(dib, 14);
-        info.compression = Le32(dib, 16);
-        const quint32 used = Le32(dib, 32);
-        info.colours = used ? qint64(used) : (info.bitCount <= 8 ? qint64(1) << info.bitCount : 0);
-        if (info.headerBytes == 40 && info.compression == 3)
-            info.maskBytes = 12;
-        else if (info.headerBytes == 40 && info.compression == 6)
-            info.maskBytes = 16;
-    } else {
-        return false;
-    }
-    if (info.bitCount == 0 || info.bitCount > 32 || info.colours > 65536)
-        return false;
-    const qint64 width = info.width;
-    const qint64 height = info.height < 0 ? -qint64(info.height) : info.height;
-    return width > 0 && height > 0 && width <= kMaxDibSide && height <= kMaxDibSide &&
-           width * height <= kMaxDibPixels;
+// The header of a bitmap that a metafile may draw: one the decoder reads, of a bounded size.
+bool ReadInfo(const QByteArray& dib, dib::Header& header) {
+    return dib::ReadHeader(dib.left(dib::kMaxHeaderBytes), header) && header.colours <= kMaxColours &&
+           header.width <= kMaxDibSide && header.height <= kMaxDibSide &&
+           qint64(header.width) * header.height <= kMaxDibPixels;
 }
 
 }  // namespace
 
 QSize DibSize(const QByteArray& dib) {
-    Info info;
-    if (!ReadInfo(dib, info))
+    dib::Header header;
+    if (!ReadInfo(dib, header))
         return {};
-    return QSize(info.width, info.height < 0 ? -info.height : info.height);
+    return QSize(header.width, header.height);
 }
 
 bool DibIsBottomUp(const QByteArray& dib) {
-    Info info;
-    return ReadInfo(dib, info) && info.height > 0;
+    dib::Header header;
+    return ReadInfo(dib, header) && !header.topDown;
 }
 
 QImage DecodeDib(const QByteArray& dib, bool paletteIndices, const QList<QRgb>& palette) {
-    Info info;
-    if (!ReadInfo(dib, info))
+    dib::Header header;
+    if (!ReadInfo(dib, header))
         return {};
     QByteArray body = dib;
-    const int tableAt = int(info.headerBytes) + info.maskBytes;
-    if (paletteIndices && info.colours > 0) {
+    if (paletteIndices && header.colours > 0) {
         // Replace the 16-bit indices by the colours of the selected palette (gray ramp without one).
+        const int tableAt = int(header.tableAt);
         QByteArray table;
-        table.reserve(int(info.colours) * info.entryBytes);
-        for (int i = 0; i < info.colours; ++i) {
-            const int index = Le16(dib, tableAt + 2 * i);
+        table.reserve(int(header.colours) * header.entryBytes);
+        for (int i = 0; i < header.colours; ++i) {
+            const int index = imaging::Le16(dib, tableAt + 2 * i);
             QRgb colour;
             if (index < palette.size())
                 colour = palette.at(index);
             else
                 colour = qRgb(index & 0xff, index & 0xff, index & 0xff);
             table.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
-            if (info.entryBytes == 4)
+            if (header.entryBytes == 4)
                 table.append('\0');
         }
-        body = dib.left(tableAt) + table + dib.mid(tableAt + int(info.colours) * 2);
+        body = dib.left(tableAt) + table + dib.mid(tableAt + int(header.colours) * 2);
     }
-    const qint64 bitsAt = kFileHeaderBytes + qint64(tableAt) + info.colours * info.entryBytes;
-    QByteArray file(kFileHeaderBytes, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    PutLe32(file, 2, quint32(kFileHeaderBytes + body.size()));
-    PutLe32(file, 10, quint32(bitsAt));
-    file += body;
-
-    QBuffer buffer(&file);
+    QBuffer buffer(&body);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAllocationLimit(kAllocationLimitMb);
-    QImage image = reader.read();
+    // A metafile draws the bitmap's colours without alpha; pixels that run-length codes skip stay
+    // transparent, so they leave what lies below.
+    const QImage image = dib::Decode(buffer, 0, -1, dib::Alpha::Ignored);
     if (image.isNull())
         return {};
-    return image.convertToFormat(QImage::Format_RGB32);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 }  // namespace wmf

@@ -9,7 +9,8 @@
 
 namespace wmf {
 
-// Decodes dib into an RGB32 picture, top row first. With paletteIndices the colour table holds
+// Decodes dib into an RGB32 picture (ARGB32 where run-length codes skip pixels, which are
+// transparent), top row first. With paletteIndices the colour table holds
 // 16-bit indices into palette (DIB_PAL_COLORS) instead of colours. Null for a bitmap that cannot
 // be decoded or that is absurdly large.
 QImage DecodeDib(const QByteArray& dib, bool paletteIndices = false, const QList<QRgb>& palette = {});
