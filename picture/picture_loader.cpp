@@ -2,6 +2,7 @@
 
 #include "picture/dib.h"
 #include "picture/error_record.h"
+#include "picture/gif_frame.h"
 #include "picture/icon_mask.h"
 #include "picture/on_white.h"
 #include "picture/wmf/wmf_format.h"
@@ -202,6 +203,9 @@ QImage LoadPicture(const QString& path) {
             ApplyIconMask(file, entry, image);
     } else {
         image = ReadCurrent(reader);
+        // The reader takes a first frame whose data end early, and leaves the rest blank.
+        if (format == "gif" && !image.isNull() && !gif::FirstFrameWhole(file))
+            errors::Raise(errors::InvalidPicture);
     }
     if (image.isNull())
         errors::Raise(errors::InvalidPicture);
