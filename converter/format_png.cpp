@@ -41,7 +41,7 @@ public:
         spng_ihdr ihdr{};
         if (const int rc = spng_get_ihdr(ctx(), &ihdr))
             throw image::Error(SpngError("header", rc));
-        policy::CheckSize(ihdr.width, ihdr.height, FileSize(fileno(file_.get())), limits);
+        policy::CheckSize(ihdr.width, ihdr.height, limits);
         interlaced_ = ihdr.interlace_method != 0;
 
         spng_trns trns{};

@@ -48,7 +48,7 @@ bool WriteAt(int fd, const void* data, std::size_t size, off_t offset) {
 void OnDataError(void* flag, const char*, const int) { *static_cast<bool*>(flag) = true; }
 
 // Runs in the child: develops the file and writes the result (or the reason) into fd.
-int Develop(const std::string& path, std::uint64_t fileBytes, const image::Limits& limits, int fd) {
+int Develop(const std::string& path, const image::Limits& limits, int fd) {
     Handover handover;
     auto fail = [&](const std::string& why) {
         Fill(handover, why);
@@ -65,7 +65,7 @@ int Develop(const std::string& path, std::uint64_t fileBytes, const image::Limit
     if (rc != LIBRAW_SUCCESS)
         return fail(std::string("cannot read the raw file: ") + libraw_strerror(rc));
     try {
-        policy::CheckSize(raw.imgdata.sizes.width, raw.imgdata.sizes.height, fileBytes, limits);
+        policy::CheckSize(raw.imgdata.sizes.width, raw.imgdata.sizes.height, limits);
     } catch (const image::Error& error) {
         return fail(error.what());
     }
@@ -93,9 +93,7 @@ int Develop(const std::string& path, std::uint64_t fileBytes, const image::Limit
 class RawSource final : public image::Source {
 public:
     RawSource(const std::string& path, const image::Limits& limits) {
-        std::uint64_t fileBytes = 0;
         if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-            fileBytes = FileSize(fd);
             close(fd);
         } else {
             throw image::Error(std::string("cannot open it: ") + std::strerror(errno));
@@ -109,7 +107,7 @@ public:
         if (child == 0) {
             if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0)
                 dup2(quiet, STDERR_FILENO);
-            _exit(Develop(path, fileBytes, limits, fd_));
+            _exit(Develop(path, limits, fd_));
         }
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -74,7 +74,7 @@ public:
         std::uint32_t width = 0, height = 0;
         TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-        policy::CheckSize(width, height, FileSize(TIFFFileno(tif)), limits);
+        policy::CheckSize(width, height, limits);
         header_.width = width;
         header_.height = height;
 

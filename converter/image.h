@@ -36,8 +36,6 @@ std::size_t BytesPerPixel(Layout layout);
 // Guards against absurd or hostile headers; see pixel_policy.cpp for the values.
 struct Limits {
     std::uint32_t maxSide = 65500;               // the most a JPEG frame can hold
-    std::uint64_t maxPixelsWithoutBacking = std::uint64_t(128) << 20;
-    std::uint64_t minFileBytesPerPixelDivisor = 64;  // bigger images need >= pixels/64 file bytes
     std::uint64_t maxHeldBytes = std::uint64_t(1) << 30;  // whole-image buffers
 };
 

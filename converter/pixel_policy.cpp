@@ -59,17 +59,12 @@ inline void PutGray(std::uint8_t*& out, int channels, std::uint8_t v) {
 
 }  // namespace
 
-void CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes, const image::Limits& limits) {
+void CheckSize(std::uint64_t width, std::uint64_t height, const image::Limits& limits) {
     if (width == 0 || height == 0)
         throw image::Error("the image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
     if (width > limits.maxSide || height > limits.maxSide)
         throw image::Error("the image is " + std::to_string(width) + " x " + std::to_string(height) +
                            " pixels; a JPEG holds at most " + std::to_string(limits.maxSide) + " a side");
-    const std::uint64_t pixels = width * height;
-    if (pixels > limits.maxPixelsWithoutBacking && fileBytes < pixels / limits.minFileBytesPerPixelDivisor)
-        throw image::Error("the image claims " + std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels but the file has only " + std::to_string(fileBytes) +
-                           " bytes (decompression bomb or truncated file)");
 }
 
 void CheckHeldBytes(std::uint64_t bytes, const image::Limits& limits, const char* what) {

@@ -9,10 +9,10 @@
 
 namespace policy {
 
-// Throws image::Error for a size no JPEG can hold, or one the file is far too small to carry
-// (a decompression bomb): above Limits::maxPixelsWithoutBacking pixels the file must hold at
-// least one byte per Limits::minFileBytesPerPixelDivisor pixels.
-void CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes, const image::Limits& limits);
+// Throws image::Error for an empty picture or a size no JPEG can hold. A small file may well
+// hold a large picture (a scanned drawing, a flat area): rows stream at flat memory, so the
+// ratio of pixels to file bytes costs time, not memory, and is no reason to refuse.
+void CheckSize(std::uint64_t width, std::uint64_t height, const image::Limits& limits);
 
 // Throws image::Error when a buffer of that many bytes would be held for one image.
 void CheckHeldBytes(std::uint64_t bytes, const image::Limits& limits, const char* what);

@@ -145,8 +145,7 @@ bool TakeTransparency(pngchunks::Reader& reader, const pngchunks::Header& chunk,
 
 // Walks from the signature to the first IDAT chunk, whose data the reader is then at. False when
 // the file is not one this reader takes.
-bool WalkToImageData(pngchunks::Reader& reader, std::uint64_t fileSize, const image::Limits& limits,
-                     Facts& facts) {
+bool WalkToImageData(pngchunks::Reader& reader, const image::Limits& limits, Facts& facts) {
     std::uint8_t signature[8];
     pngchunks::Header chunk;
     std::uint8_t ihdr[13];
@@ -155,7 +154,7 @@ bool WalkToImageData(pngchunks::Reader& reader, std::uint64_t fileSize, const im
         !reader.Finish())
         return false;
     try {
-        policy::CheckSize(facts.png.width, facts.height, fileSize, limits);
+        policy::CheckSize(facts.png.width, facts.height, limits);
     } catch (const image::Error&) {
         return false;  // the libspng path refuses it with the same words
     }
@@ -197,7 +196,7 @@ public:
 
     // Reads the chunks before the image data; false when this reader does not take the file.
     bool Prepare() {
-        if (!WalkToImageData(reader_, formats::FileSize(fd_.get()), limits_, facts_))
+        if (!WalkToImageData(reader_, limits_, facts_))
             return false;
         if (facts_.compressedChunks) {
             // The profile (and the verdict on those chunks) comes from libspng itself.

@@ -20,6 +20,8 @@ std::unique_ptr<image::Source> OpenFormat(const std::string& path, const image::
 #endif
 }
 
+constexpr std::uint64_t kMaxFuzzPixels = std::uint64_t(1) << 22;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const image::Limits limits = fuzzinput::Limits();
     try {
         auto source = OpenFormat(file.path(), limits);
+        // A small input may declare a large picture that decodes (the tool takes those); the
+        // fuzzer skips them to spend its time on structure.
+        if (std::uint64_t(source->header().width) * source->header().height > kMaxFuzzPixels)
+            return 0;
         std::uint64_t sum = 0;
         convert::DecodeRows(*source, limits, [&](const std::uint8_t* row) {
             sum += row[0];

@@ -42,7 +42,6 @@ private:
 inline image::Limits Limits() {
     image::Limits limits;
     limits.maxSide = 8192;
-    limits.maxPixelsWithoutBacking = std::uint64_t(1) << 18;
     limits.maxHeldBytes = std::uint64_t(32) << 20;
     return limits;
 }
