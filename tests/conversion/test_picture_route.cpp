@@ -47,51 +47,6 @@ QByteArray FilledMetafile(QRgb colour) {
     return data + records;
 }
 
-// A GIF of one colour (Qt writes no GIF): 3-bit LZW codes with a clear code before every two
-// pixels, so the code width never grows.
-QByteArray SolidGif(QSize size, QRgb colour) {
-    QByteArray gif("GIF89a");
-    Put16(gif, quint16(size.width()));
-    Put16(gif, quint16(size.height()));
-    gif.append(char(0x80)).append('\0').append('\0');  // global table of 2 colours
-    gif.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
-    gif.append(QByteArray(3, '\0'));
-    gif.append(',');
-    Put16(gif, 0);
-    Put16(gif, 0);
-    Put16(gif, quint16(size.width()));
-    Put16(gif, quint16(size.height()));
-    gif.append('\0').append('\2');  // no local table; LZW minimum code size 2
-
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    auto put = [&](int code) {
-        bits |= quint32(code) << count;
-        count += 3;
-        while (count >= 8) {
-            codes.append(char(bits & 0xff));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    const int pixels = size.width() * size.height();
-    for (int i = 0; i < pixels; ++i) {
-        if (i % 2 == 0)
-            put(4);  // clear
-        put(0);
-    }
-    put(5);  // end of information
-    if (count > 0)
-        codes.append(char(bits & 0xff));
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const QByteArray block = codes.mid(at, 255);
-        gif.append(char(block.size())).append(block);
-    }
-    gif.append('\0').append(';');
-    return gif;
-}
-
 struct Bench : testsupport::RunBench {
     Bench() { form.Text1->setText(work.path() + QStringLiteral("/out")); }
     QString write(const QString& name, const QByteArray& bytes) const { return writeFile(in(name), bytes); }
@@ -117,7 +72,7 @@ private slots:
     void fourFormatsGiveFourJpegs() {
         Bench bench;
         bench.add(bench.picture(QStringLiteral("a.bmp"), {40, 30}, qRgb(200, 30, 30), "BMP"));
-        bench.add(bench.write(QStringLiteral("b.gif"), SolidGif({24, 20}, qRgb(0, 0, 255))));
+        bench.add(bench.write(QStringLiteral("b.gif"), testsupport::SolidGif({24, 20}, qRgb(0, 0, 255))));
         bench.add(bench.picture(QStringLiteral("c.ico"), {32, 32}, qRgb(0, 160, 0), "ICO"));
         bench.add(bench.write(QStringLiteral("d.wmf"), FilledMetafile(qRgb(240, 200, 0))));
 

@@ -85,4 +85,48 @@ QImage OnWhite(const QImage& image) {
     return out;
 }
 
+QByteArray SolidGif(QSize size, QRgb colour) {
+    auto put16 = [](QByteArray& data, quint16 value) { data.append(char(value & 0xff)).append(char(value >> 8)); };
+    QByteArray gif("GIF89a");
+    put16(gif, quint16(size.width()));
+    put16(gif, quint16(size.height()));
+    gif.append(char(0x80)).append('\0').append('\0');  // global table of 2 colours
+    gif.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    gif.append(QByteArray(3, '\0'));
+    gif.append(',');
+    put16(gif, 0);
+    put16(gif, 0);
+    put16(gif, quint16(size.width()));
+    put16(gif, quint16(size.height()));
+    gif.append('\0').append('\2');  // no local table; LZW minimum code size 2
+
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 3;
+        while (count >= 8) {
+            codes.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    const int pixels = size.width() * size.height();
+    for (int i = 0; i < pixels; ++i) {
+        if (i % 2 == 0)
+            put(4);  // clear
+        put(0);
+    }
+    put(5);  // end of information
+    if (count > 0)
+        codes.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    gif.append('\0').append(';');
+    return gif;
+}
+
 }  // namespace testsupport

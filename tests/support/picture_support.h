@@ -2,6 +2,7 @@
 // Test helpers for picture code: the real-file corpus, artefacts, a generated test picture and
 // picture comparisons.
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -26,5 +27,9 @@ double Psnr(const QImage& a, const QImage& b);
 // The smallest rectangle that holds every pixel whose colour differs between two images (alpha
 // left out), over the area they share; empty when none differs.
 QRect ChangedArea(const QImage& before, const QImage& after);
+
+// A GIF of one colour (Qt writes no GIF): 3-bit LZW codes with a clear code before every two
+// pixels, so the code width never grows.
+QByteArray SolidGif(QSize size, QRgb colour);
 
 }  // namespace testsupport
