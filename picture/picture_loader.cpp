@@ -69,8 +69,25 @@ bool PngChunksFit(QFile& file, qint64 begin, qint64 end) {
     return true;
 }
 
-// Which entries of an icon file may be decoded: those whose PNG data pass the chunk check.
-// Entries are numbered in directory order, as the reader's image numbers are.
+// True when the reader fills every pixel of the bitmap entry at offset. It allocates the
+// picture before it looks at the bits and decodes only 1, 4, 8, 24 and 32 bits per pixel with at
+// most 256 colours; for any other depth, or a colour count past 256 that it takes as negative,
+// it hands back the picture with pixels it never wrote.
+bool ReaderFillsBitmap(QFile& file, qint64 offset, int directoryBitCount) {
+    if (!file.seek(offset))
+        return false;
+    const QByteArray header = file.read(40);
+    if (header.size() != 40)
+        return false;
+    const int stated = imaging::Le16(header, 14);
+    const int bits = stated ? stated : directoryBitCount;
+    const quint32 colours = imaging::Le32(header, 32);
+    return bits == 24 || bits == 32 || ((bits == 1 || bits == 4 || bits == 8) && colours <= 256);
+}
+
+// Which entries of an icon file may be decoded: those whose PNG data pass the chunk check, and
+// bitmaps that the reader fills. Entries are numbered in directory order, as the reader's image
+// numbers are.
 QList<bool> SafeIconEntries(QFile& file) {
     const qint64 fileSize = file.size();
     if (!file.seek(0))
@@ -87,7 +104,10 @@ QList<bool> SafeIconEntries(QFile& file) {
         const qint64 offset = directory.entries[i].offset;
         if (offset >= fileSize)
             continue;
-        safe[i] = !StartsWithPng(file, offset) || PngChunksFit(file, offset, qMin(offset + size, fileSize));
+        if (StartsWithPng(file, offset))
+            safe[i] = PngChunksFit(file, offset, qMin(offset + size, fileSize));
+        else
+            safe[i] = ReaderFillsBitmap(file, offset, directory.entries[i].bitCountOrHotSpotY);
     }
     return safe;
 }
