@@ -11,12 +11,28 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
 
 QString Corpus(const QString& relative) { return testsupport::CorpusDir() + QLatin1Char('/') + relative; }
+
+// A column "file" and one row per file of the corpus folders, named folder/file; no rows when
+// the corpus is absent.
+void AddCorpusRows(std::initializer_list<const char*> folders) {
+    QTest::addColumn<QString>("file");
+    if (testsupport::CorpusDir().isEmpty())
+        return;
+    for (const char* folder : folders) {
+        QDirIterator files(Corpus(QLatin1String(folder)), QDir::Files);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QTest::newRow(qPrintable(QLatin1String(folder) + QLatin1Char('/') + files.fileName())) << path;
+        }
+    }
+}
 
 #define REQUIRE_CORPUS()                                                                 \
     do {                                                                                 \
@@ -142,6 +158,68 @@ QByteArray IconOf(const QList<QPair<int, QByteArray>>& entries) {
     return header + directory + data;
 }
 
+// A BMP file of a picture `width` pixels wide: a 40-byte header for bitCount bits per pixel,
+// compression, masks (bit fields) or colour table, and the stored rows.
+QByteArray Bitmap(qint32 width, qint32 height, int bitCount, quint32 compression, const QByteArray& masksOrTable,
+                  const QByteArray& rows) {
+    return BmpFile(Le({{4, 40}, {4, quint32(width)}, {4, quint32(height)}, {2, 1}, {2, quint32(bitCount)},
+                       {4, compression}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}}),
+                   masksOrTable, rows);
+}
+
+// A 24-bit picture of width x height whose stored rows are all one colour.
+QByteArray Bitmap24(qint32 width, qint32 height) {
+    const qint64 stride = (qint64(width) * 3 + 3) / 4 * 4;
+    QByteArray row;
+    for (int x = 0; x < width; ++x)
+        row += QByteArray::fromHex("2080e0");
+    row.resize(stride, '\0');
+    return Bitmap(width, height, 24, 0, {}, row.repeated(height));
+}
+
+// A colour table of four-byte entries (blue, green, red, unused).
+QByteArray Table(const QList<QRgb>& colours) {
+    QByteArray table;
+    for (QRgb colour : colours)
+        table.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour))).append('\0');
+    return table;
+}
+
+// An icon of one 2 x 2 bitmap entry with the given bit count and colours used, a colour table
+// of 256 entries and enough bits for 8 bits per pixel.
+QByteArray IconBitmap(int bitCount, quint32 coloursUsed) {
+    QByteArray dib = Le({{4, 40}, {4, 2}, {4, 4}, {2, 1}, {2, quint32(bitCount)}, {4, 0}, {4, 0}, {4, 0}, {4, 0},
+                         {4, coloursUsed}, {4, 0}});
+    dib += QByteArray(256 * 4, '\x40') + QByteArray(2 * 8, '\x01') + QByteArray(2 * 4, '\0');
+    return IconOf({{2, dib}});
+}
+
+// The JPEG bytes that the picture route writes for path, or the error number it raises.
+QByteArray ConvertedBytes(const QString& path, const QString& output) {
+    try {
+        jpeg::SavePictureAsJpeg(picture::LoadPicture(path), output, 85);
+    } catch (const errors::ErrorRecord& error) {
+        return "error " + QByteArray::number(error.number);
+    }
+    QFile file(output);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable output");
+}
+
+// Sets glibc's fill of fresh memory to ~perturb (and of freed memory to perturb); false when
+// fresh blocks, small and large, do not come back filled, as when the thread cache hands them
+// out (the test runs with GLIBC_TUNABLES=glibc.malloc.tcache_count=0).
+bool FillFreshMemory(int perturb) {
+    mallopt(M_PERTURB, perturb);
+    for (size_t size : {size_t(100), size_t(64) << 10, size_t(8) << 20}) {
+        auto* block = static_cast<volatile uchar*>(malloc(size));
+        const bool filled = block && block[0] == uchar(~perturb) && block[size - 1] == uchar(~perturb);
+        free(const_cast<uchar*>(block));
+        if (!filled)
+            return false;
+    }
+    return true;
+}
+
 long PeakResidentMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -158,6 +236,7 @@ private slots:
     void bmpSuiteSizes();
     void bmpVariantsAgree_data();
     void bmpVariantsAgree();
+    void wideBitFieldsMatchTheirReference();
     void bmpOrientationAndChannels();
     void grayStaysGray_data();
     void grayStaysGray();
@@ -181,6 +260,15 @@ private slots:
     void hostileChunkLengths_data();
     void hostileChunkLengths();
     void savesLoadedPicturesAsJpeg();
+    void staleMemoryNeverShows_data();
+    void staleMemoryNeverShows();
+    void bitFieldsScaleExactly_data();
+    void bitFieldsScaleExactly();
+    void skippedPixelsAreWhite();
+    void picturesCutShort_data();
+    void picturesCutShort();
+    void iconBitmapsTheReaderLeavesUnwritten_data();
+    void iconBitmapsTheReaderLeavesUnwritten();
 };
 
 void TestPictureLoader::bmpSuiteSizes_data() {
@@ -226,6 +314,13 @@ void TestPictureLoader::bmpVariantsAgree_data() {
     QTest::newRow("56-byte header with alpha mask") << "questionable/rgba32h56.bmp" << "questionable/rgba32.bmp";
     // A 32-bit picture without an alpha mask is opaque, whatever its fourth bytes hold.
     QTest::newRow("32-bit, fourth bytes set") << "questionable/rgb32fakealpha.bmp" << "good/rgb24.bmp";
+    QTest::newRow("alpha bit fields after a 40-byte header") << "questionable/rgba32abf.bmp" << "questionable/rgba32.bmp";
+    // Pixels that run-length codes skip are transparent: on white, as the white of the original.
+    QTest::newRow("rle8, skipped pixels") << "questionable/pal8rletrns.bmp" << "good/pal8.bmp";
+    QTest::newRow("rle4, skipped pixels") << "questionable/pal4rletrns.bmp" << "good/pal4.bmp";
+    // Runs that go past the end of a row lose the pixels past it.
+    QTest::newRow("rle8, runs past the row") << "../broken/rle8_row-overflow.bmp" << "../photo_8bit_rle8.bmp";
+    QTest::newRow("colour table of 300 entries") << "questionable/pal8oversizepal.bmp" << "good/pal8.bmp";
 }
 
 void TestPictureLoader::bmpVariantsAgree() {
@@ -234,6 +329,21 @@ void TestPictureLoader::bmpVariantsAgree() {
     QFETCH(QString, reference);
     const QString folder = Corpus(QStringLiteral("bmp/bmpsuite/"));
     QCOMPARE(picture::LoadPicture(folder + file), picture::LoadPicture(folder + reference));
+}
+
+void TestPictureLoader::wideBitFieldsMatchTheirReference() {
+    // 11-bit red and green, 10-bit blue: the picture of rgb24.bmp, within the file's own rounding
+    // (some of its values were rounded the other way when it was made).
+    REQUIRE_CORPUS();
+    const QString folder = Corpus(QStringLiteral("bmp/bmpsuite/"));
+    const QImage wide = picture::LoadPicture(folder + QStringLiteral("questionable/rgb32-111110.bmp"));
+    const QImage reference = picture::LoadPicture(folder + QStringLiteral("good/rgb24.bmp"));
+    QCOMPARE(wide.size(), reference.size());
+    for (int y = 0; y < wide.height(); ++y)
+        for (int x = 0; x < wide.width(); ++x)
+            QVERIFY2(Near(wide.pixel(x, y), reference.pixel(x, y), 1),
+                     qPrintable(Describe(wide.pixel(x, y)) + QStringLiteral(" instead of ") +
+                                Describe(reference.pixel(x, y))));
 }
 
 void TestPictureLoader::bmpOrientationAndChannels() {
@@ -328,17 +438,8 @@ void TestPictureLoader::transparentPixelsBecomeWhite() {
 }
 
 void TestPictureLoader::malformedFilesNeverCrash_data() {
-    QTest::addColumn<QString>("file");
-    if (testsupport::CorpusDir().isEmpty())
-        return;
-    for (const char* folder :
-         {"bmp/bmpsuite/bad", "bmp/bmpsuite/questionable", "bmp/broken", "gif/broken", "ico/broken", "wmf/broken"}) {
-        QDirIterator files(Corpus(QLatin1String(folder)), QDir::Files);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            QTest::newRow(qPrintable(QLatin1String(folder) + QLatin1Char('/') + files.fileName())) << path;
-        }
-    }
+    AddCorpusRows(
+        {"bmp/bmpsuite/bad", "bmp/bmpsuite/questionable", "bmp/broken", "gif/broken", "ico/broken", "wmf/broken"});
 }
 
 void TestPictureLoader::malformedFilesNeverCrash() {
@@ -542,6 +643,133 @@ void TestPictureLoader::savesLoadedPicturesAsJpeg() {
         const double psnr = testsupport::Psnr(loaded, written);
         QVERIFY2(psnr >= 32, qPrintable(file + QStringLiteral(": PSNR %1 dB").arg(psnr)));
     }
+}
+
+void TestPictureLoader::staleMemoryNeverShows_data() {
+    AddCorpusRows({"bmp", "bmp/bmpsuite/good", "bmp/bmpsuite/questionable", "bmp/bmpsuite/bad", "bmp/broken",
+                   "gif/broken", "ico/broken"});
+}
+
+void TestPictureLoader::staleMemoryNeverShows() {
+    // Each file is converted twice, fresh memory filled differently each time; a JPEG that
+    // changes shows memory the loader never wrote.
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out.jpg"));
+    const bool filled = FillFreshMemory(0x3C);
+    const QByteArray first = ConvertedBytes(file, output);
+    const bool refilled = FillFreshMemory(0xEE);
+    const QByteArray second = ConvertedBytes(file, output);
+    mallopt(M_PERTURB, 0);
+    QVERIFY2(filled && refilled, "fresh memory was not filled; run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0");
+    QVERIFY2(first == second, qPrintable(QStringLiteral("%1 and %2 bytes").arg(first.size()).arg(second.size())));
+}
+
+void TestPictureLoader::bitFieldsScaleExactly_data() {
+    // One pixel each; a channel of n bits scales to 0..255 as value * 255 / (2^n - 1), rounded.
+    QTest::addColumn<int>("bitCount");
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QByteArray>("masks");
+    QTest::addColumn<quint32>("pixel");
+    QTest::addColumn<QRgb>("colour");
+    const QByteArray rgb565 = Le({{4, 0xf800}, {4, 0x07e0}, {4, 0x001f}});
+    const QByteArray rgb231 = Le({{4, 0x30}, {4, 0x0e}, {4, 0x01}});
+    const QByteArray rgb111110 = Le({{4, 0xffe00000}, {4, 0x001ffc00}, {4, 0x000003ff}});
+    const QByteArray red32 = Le({{4, 0xffffffff}, {4, 0}, {4, 0}});
+    const QByteArray argb4444 = Le({{4, 0x0f00}, {4, 0x00f0}, {4, 0x000f}, {4, 0xf000}});
+    QTest::newRow("5-5-5, full") << 16 << 0 << QByteArray() << 0x7fffu << qRgb(255, 255, 255);
+    QTest::newRow("5-5-5, middle") << 16 << 0 << QByteArray() << 0x4210u << qRgb(132, 132, 132);
+    QTest::newRow("5-6-5, middle") << 16 << 3 << rgb565 << 0x8410u << qRgb(132, 130, 132);
+    QTest::newRow("5-6-5, lowest step") << 16 << 3 << rgb565 << 0x0821u << qRgb(8, 4, 8);
+    QTest::newRow("2-3-1") << 16 << 3 << rgb231 << 0x1bu << qRgb(85, 182, 255);
+    QTest::newRow("11-11-10") << 32 << 3 << rgb111110 << 0x801ffe00u << qRgb(128, 255, 128);
+    QTest::newRow("one 32-bit channel") << 32 << 3 << red32 << 0x80000000u << qRgb(128, 0, 0);
+    QTest::newRow("4-4-4-4, clear") << 16 << 6 << argb4444 << 0x0f00u << qRgb(255, 255, 255);
+    QTest::newRow("4-4-4-4, opaque") << 16 << 6 << argb4444 << 0xf0f0u << qRgb(0, 255, 0);
+    QTest::newRow("4-4-4-4, a third") << 16 << 6 << argb4444 << 0x5f00u << qRgb(255, 170, 170);
+}
+
+void TestPictureLoader::bitFieldsScaleExactly() {
+    QFETCH(int, bitCount);
+    QFETCH(int, compression);
+    QFETCH(QByteArray, masks);
+    QFETCH(quint32, pixel);
+    QFETCH(QRgb, colour);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pixel.bmp"));
+    QVERIFY(WriteFile(path, Bitmap(1, 1, bitCount, quint32(compression), masks, Le({{4, pixel}}))));
+    QImage image;
+    QCOMPARE(LoadError(path, &image), 0);
+    QCOMPARE(Describe(image.pixel(0, 0)), Describe(colour));
+}
+
+void TestPictureLoader::skippedPixelsAreWhite() {
+    // 4 x 3, stored bottom row first: two red pixels, a delta one right and one row on, a blue
+    // pixel, end of line, end of bitmap. Every pixel the codes do not reach is white.
+    const QByteArray codes = QByteArray::fromHex("0200" "00020101" "0101" "0000" "0001");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("skips.bmp"));
+    QVERIFY(WriteFile(path, Bitmap(4, 3, 8, 1, Table({qRgb(255, 0, 0), qRgb(0, 0, 255)}), codes)));
+    QImage image;
+    QCOMPARE(LoadError(path, &image), 0);
+    const QRgb w = qRgb(255, 255, 255), r = qRgb(255, 0, 0), b = qRgb(0, 0, 255);
+    const QList<QList<QRgb>> expected{{w, w, w, w}, {w, w, w, b}, {r, r, w, w}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            QVERIFY2(image.pixel(x, y) == expected[y][x], qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y)
+                                                                    .arg(Describe(image.pixel(x, y)))));
+}
+
+void TestPictureLoader::picturesCutShort_data() {
+    // Pixel data that end before the picture does are refused; a file that lacks only the
+    // padding at the end of its last row has every pixel.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    const QByteArray square = Bitmap24(300, 300);
+    QTest::newRow("bmp, first 1000 bytes") << square.left(1000) << "cut.bmp" << 481;
+    QTest::newRow("bmp, last row cut") << square.left(square.size() - 100) << "cut.bmp" << 481;
+    const QByteArray padded = Bitmap24(301, 3);  // rows of 903 bytes and one of padding
+    QTest::newRow("bmp, last padding missing") << padded.left(padded.size() - 1) << "padding.bmp" << 0;
+    QTest::newRow("bmp, last pixel byte missing") << padded.left(padded.size() - 2) << "cut.bmp" << 481;
+    const QByteArray table = Table({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(9, 9, 9)});
+    const QByteArray rows = QByteArray::fromHex("0401" "0000" "0402" "0000" "0403");  // no end codes
+    QTest::newRow("rle8 reaching the last row") << Bitmap(4, 3, 8, 1, table, rows) << "runs.bmp" << 0;
+    QTest::newRow("rle8 ending a row early") << Bitmap(4, 3, 8, 1, table, rows.left(6)) << "runs.bmp" << 481;
+    const QByteArray gif = testsupport::SolidGif({40, 30}, qRgb(0, 0, 255));
+    QTest::newRow("gif without its trailer") << gif.chopped(1) << "open.gif" << 0;
+    QTest::newRow("gif, data blocks not closed") << gif.chopped(2) << "cut.gif" << 481;
+    QTest::newRow("gif, half of it") << gif.left(gif.size() / 2) << "cut.gif" << 481;
+}
+
+void TestPictureLoader::picturesCutShort() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(WriteFile(path, content));
+    QCOMPARE(LoadError(path), error);
+}
+
+void TestPictureLoader::iconBitmapsTheReaderLeavesUnwritten_data() {
+    // Found by fuzzing: the icon reader allocates such a bitmap and hands it back without
+    // writing its pixels. They are refused like any unreadable entry.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("error");
+    QTest::newRow("2 bits per pixel") << IconBitmap(2, 0) << 481;
+    QTest::newRow("colour count past 2^31") << IconBitmap(4, 0x99000000) << 481;
+    QTest::newRow("8 bits, 256 colours") << IconBitmap(8, 256) << 0;
+}
+
+void TestPictureLoader::iconBitmapsTheReaderLeavesUnwritten() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("icon.ico"));
+    QVERIFY(WriteFile(path, content));
+    QCOMPARE(LoadError(path), error);
 }
 
 QTEST_MAIN(TestPictureLoader)
