@@ -73,6 +73,18 @@ void WritePng(const fs::path& path, std::uint32_t width, std::uint32_t height, i
     fs::rename(temp, path);
 }
 
+// The layout fields of the page being written.
+void SetPage(TIFF* tif, std::uint32_t width, std::uint32_t height, int bits, int samples, int photometric,
+             int compression, std::uint32_t rowsPerStrip) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+}
+
 void WriteTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, int pages, int seed) {
     if (fs::exists(path))
         return;
@@ -80,15 +92,9 @@ void WriteTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, 
     TIFF* tif = TIFFOpen(temp.c_str(), "w");
     std::vector<std::uint8_t> row(std::size_t(width) * 3);
     for (int page = 0; page < pages; ++page) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        SetPage(tif, width, height, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 16);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
         TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
         if (pages > 1) {
             TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
             TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
@@ -100,6 +106,23 @@ void WriteTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, 
         }
         TIFFWriteDirectory(tif);
     }
+    TIFFClose(tif);
+    fs::rename(temp, path);
+}
+
+// A scanned line drawing: 1 bit per pixel in one Group 4 strip, a grid every 400 pixels.
+void WriteFaxTiff(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    if (fs::exists(path))
+        return;
+    const fs::path temp = path.string() + ".part";
+    TIFF* tif = TIFFOpen(temp.c_str(), "w");
+    SetPage(tif, width, height, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, height);
+    const std::size_t rowBytes = (width + 7) / 8;
+    std::vector<std::uint8_t> between(rowBytes, 0), across(rowBytes, 0xFF);
+    for (std::uint32_t x = 0; x < width; x += 400)
+        between[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    for (std::uint32_t y = 0; y < height; ++y)
+        TIFFWriteScanline(tif, (y % 400 < 2 ? across : between).data(), y, 0);
     TIFFClose(tif);
     fs::rename(temp, path);
 }
@@ -120,20 +143,23 @@ void Generate(const fs::path& dir) {
     for (int i = 0; i < 4; ++i)
         WriteTiff(dir / "tiffpages" / ("pages" + std::to_string(i) + ".tif"), 4000, 3000, 3, 60 + i);
     WriteTiff(dir / "tiff100" / "photo100.tif", 10000, 10000, 1, 9);
+    fs::create_directories(dir / "fax400");
+    WriteFaxTiff(dir / "fax400" / "drawing400.tif", 20000, 20000);
 }
 
 // ---------------------------------------------------------------- floor
 
-bool Encode(const std::uint8_t* rgb, int width, int height, const std::string& output) {
-    if (imaging::UsesOptimisedTables(width, height, 3, kQuality))
+// Encodes RGB pixels, or gray ones with channels 1.
+bool Encode(const std::uint8_t* pixels, int width, int height, const std::string& output, int channels = 3) {
+    if (imaging::UsesOptimisedTables(width, height, channels, kQuality))
         setenv("TJ_OPTIMIZE", "1", 1);
     else
         unsetenv("TJ_OPTIMIZE");
     tjhandle handle = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    const int rc = tjCompress2(handle, rgb, width, 0, height, TJPF_RGB, &jpeg, &size,
-                               kQuality < 90 ? TJSAMP_420 : TJSAMP_444, kQuality, 0);
+    const int rc = tjCompress2(handle, pixels, width, 0, height, channels == 1 ? TJPF_GRAY : TJPF_RGB, &jpeg, &size,
+                               channels == 1 ? TJSAMP_GRAY : kQuality < 90 ? TJSAMP_420 : TJSAMP_444, kQuality, 0);
     bool ok = rc == 0;
     if (ok) {
         std::FILE* file = std::fopen(output.c_str(), "wb");
@@ -162,13 +188,21 @@ bool FloorPng(const std::string& input, const std::string& output) {
     return ok && Encode(pixels.data(), int(ihdr.width), int(ihdr.height), output);
 }
 
-bool FloorTiff(const std::string& input, const std::string& output) {
+// The TIFF opened for reading, with its size; nullptr when it cannot be opened.
+TIFF* OpenTiff(const std::string& input, std::uint32_t& width, std::uint32_t& height) {
     TIFF* tif = TIFFOpen(input.c_str(), "r");
+    if (tif) {
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    }
+    return tif;
+}
+
+bool FloorTiff(const std::string& input, const std::string& output) {
+    std::uint32_t width = 0, height = 0;
+    TIFF* tif = OpenTiff(input, width, height);
     if (!tif)
         return false;
-    std::uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     std::vector<std::uint8_t> pixels(std::size_t(width) * height * 3);
     const tstrip_t strips = TIFFNumberOfStrips(tif);
     std::size_t offset = 0;
@@ -180,6 +214,25 @@ bool FloorTiff(const std::string& input, const std::string& output) {
     }
     TIFFClose(tif);
     return ok && Encode(pixels.data(), int(width), int(height), output);
+}
+
+// A bilevel TIFF (0 is white) read row by row and expanded to 8-bit gray.
+bool FloorFax(const std::string& input, const std::string& output) {
+    std::uint32_t width = 0, height = 0;
+    TIFF* tif = OpenTiff(input, width, height);
+    if (!tif)
+        return false;
+    std::vector<std::uint8_t> row(TIFFScanlineSize(tif));
+    std::vector<std::uint8_t> gray(std::size_t(width) * height);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < height && ok; ++y) {
+        ok = TIFFReadScanline(tif, row.data(), y, 0) == 1;
+        std::uint8_t* out = gray.data() + std::size_t(y) * width;
+        for (std::uint32_t x = 0; x < width; ++x)
+            out[x] = row[x / 8] & (0x80 >> (x % 8)) ? 0 : 255;
+    }
+    TIFFClose(tif);
+    return ok && Encode(gray.data(), int(width), int(height), output, 1);
 }
 
 bool FloorRaw(const std::string& input, const std::string& output) {
@@ -272,8 +325,10 @@ Sample Spawn(const std::vector<std::string>& command, const char* setting = null
 Sample Floor(const std::string& kind, const std::string& input, const std::string& output) {
     return InChild([&] {
         const double start = Now();
-        const bool ok = kind == "png" ? FloorPng(input, output) : kind == "raw" ? FloorRaw(input, output)
-                                                                                : FloorTiff(input, output);
+        const bool ok = kind == "png"   ? FloorPng(input, output)
+                        : kind == "raw" ? FloorRaw(input, output)
+                        : kind == "fax" ? FloorFax(input, output)
+                                        : FloorTiff(input, output);
         const double seconds = Now() - start;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -318,6 +373,7 @@ void Table(const fs::path& dir, const std::string& tool, const std::string& nef)
         {"TIFF LZW 12 MP (6 files)", "tiff", list("tiff12"), 1, 12.0},
         {"TIFF multi-page, 3 x 12 MP, first page (4 files)", "tiff", list("tiffpages"), 1, 12.0},
         {"TIFF LZW 100 MP, 16-row strips", "tiff", list("tiff100"), 3, 100.0},
+        {"TIFF Group 4 fax 20000 x 20000, one strip", "fax", list("fax400"), 3, 400.0},
     };
     if (!nef.empty() && fs::exists(nef)) {
         LibRaw raw;
