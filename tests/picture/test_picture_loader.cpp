@@ -74,6 +74,14 @@ bool WriteFile(const QString& path, const QByteArray& data) {
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// LoadError for content written to a file called `name` in a fresh folder; -1 when the file
+// cannot be written.
+int LoadBytesError(const QByteArray& content, const QString& name, QImage* picture = nullptr) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    return WriteFile(path, content) ? LoadError(path, picture) : -1;
+}
+
 // A 24-bit BMP header declaring width x height, followed by a few bytes of pixel data.
 QByteArray BmpHeader(qint32 width, qint32 height) {
     QByteArray data(54, '\0');
@@ -512,11 +520,8 @@ void TestPictureLoader::rewrittenBmpHeaders_data() {
 
 void TestPictureLoader::rewrittenBmpHeaders() {
     QFETCH(QByteArray, content);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("old.bmp"));
-    QVERIFY(WriteFile(path, content));
     QImage image;
-    QCOMPARE(LoadError(path, &image), 0);
+    QCOMPARE(LoadBytesError(content, QStringLiteral("old.bmp"), &image), 0);
     QCOMPARE(image.size(), QSize(2, 2));
     QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(1, 1), qRgb(0, 0, 255));
@@ -530,11 +535,8 @@ void TestPictureLoader::iconAndMaskOnWhite() {
     dib += QByteArray::fromHex("0000ff" "0000ff" "0000");  // bottom row (BGR): red, red
     dib += QByteArray::fromHex("ff0000" "ff0000" "0000");  // top row: blue, blue
     dib += QByteArray::fromHex("40000000" "00000000");      // AND mask: bottom right transparent
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("masked.ico"));
-    QVERIFY(WriteFile(path, IconOf({{2, dib}})));
     QImage image;
-    QCOMPARE(LoadError(path, &image), 0);
+    QCOMPARE(LoadBytesError(IconOf({{2, dib}}), QStringLiteral("masked.ico"), &image), 0);
     QCOMPARE(image.size(), QSize(2, 2));
     QCOMPARE(image.pixel(0, 1), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(1, 1), qRgb(255, 255, 255));
@@ -580,11 +582,8 @@ void TestPictureLoader::contentDecides() {
     QFETCH(QString, name);
     QFETCH(int, error);
     QFETCH(QSize, size);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    QVERIFY(WriteFile(path, content));
     QImage image;
-    QCOMPARE(LoadError(path, &image), error);
+    QCOMPARE(LoadBytesError(content, name, &image), error);
     if (error == 0)
         QCOMPARE(image.size(), size);
 }
@@ -616,11 +615,8 @@ void TestPictureLoader::hostileChunkLengths() {
     QFETCH(QByteArray, content);
     QFETCH(QString, name);
     QFETCH(QSize, size);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    QVERIFY(WriteFile(path, content));
     QImage image;
-    QCOMPARE(LoadError(path, &image), size.isValid() ? 0 : 481);
+    QCOMPARE(LoadBytesError(content, name, &image), size.isValid() ? 0 : 481);
     if (size.isValid())
         QCOMPARE(image.size(), size);
     QVERIFY2(PeakResidentMb() < 512, qPrintable(QStringLiteral("peak %1 MB").arg(PeakResidentMb())));
@@ -696,11 +692,9 @@ void TestPictureLoader::bitFieldsScaleExactly() {
     QFETCH(QByteArray, masks);
     QFETCH(quint32, pixel);
     QFETCH(QRgb, colour);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("pixel.bmp"));
-    QVERIFY(WriteFile(path, Bitmap(1, 1, bitCount, quint32(compression), masks, Le({{4, pixel}}))));
     QImage image;
-    QCOMPARE(LoadError(path, &image), 0);
+    const QByteArray bitmap = Bitmap(1, 1, bitCount, quint32(compression), masks, Le({{4, pixel}}));
+    QCOMPARE(LoadBytesError(bitmap, QStringLiteral("pixel.bmp"), &image), 0);
     QCOMPARE(Describe(image.pixel(0, 0)), Describe(colour));
 }
 
@@ -708,11 +702,9 @@ void TestPictureLoader::skippedPixelsAreWhite() {
     // 4 x 3, stored bottom row first: two red pixels, a delta one right and one row on, a blue
     // pixel, end of line, end of bitmap. Every pixel the codes do not reach is white.
     const QByteArray codes = QByteArray::fromHex("0200" "00020101" "0101" "0000" "0001");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("skips.bmp"));
-    QVERIFY(WriteFile(path, Bitmap(4, 3, 8, 1, Table({qRgb(255, 0, 0), qRgb(0, 0, 255)}), codes)));
     QImage image;
-    QCOMPARE(LoadError(path, &image), 0);
+    const QByteArray bitmap = Bitmap(4, 3, 8, 1, Table({qRgb(255, 0, 0), qRgb(0, 0, 255)}), codes);
+    QCOMPARE(LoadBytesError(bitmap, QStringLiteral("skips.bmp"), &image), 0);
     const QRgb w = qRgb(255, 255, 255), r = qRgb(255, 0, 0), b = qRgb(0, 0, 255);
     const QList<QList<QRgb>> expected{{w, w, w, w}, {w, w, w, b}, {r, r, w, w}};
     for (int y = 0; y < 3; ++y)
@@ -747,10 +739,7 @@ void TestPictureLoader::picturesCutShort() {
     QFETCH(QByteArray, content);
     QFETCH(QString, name);
     QFETCH(int, error);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    QVERIFY(WriteFile(path, content));
-    QCOMPARE(LoadError(path), error);
+    QCOMPARE(LoadBytesError(content, name), error);
 }
 
 void TestPictureLoader::iconBitmapsTheReaderLeavesUnwritten_data() {
@@ -766,10 +755,7 @@ void TestPictureLoader::iconBitmapsTheReaderLeavesUnwritten_data() {
 void TestPictureLoader::iconBitmapsTheReaderLeavesUnwritten() {
     QFETCH(QByteArray, content);
     QFETCH(int, error);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("icon.ico"));
-    QVERIFY(WriteFile(path, content));
-    QCOMPARE(LoadError(path), error);
+    QCOMPARE(LoadBytesError(content, QStringLiteral("icon.ico")), error);
 }
 
 QTEST_MAIN(TestPictureLoader)
