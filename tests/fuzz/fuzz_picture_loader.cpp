@@ -18,16 +18,26 @@
 
 namespace {
 
-// Fresh allocations up to this size are filled. Larger ones come straight from mmap (zeros)
-// and are left alone, since calloc counts on those being zero.
-constexpr size_t kMaxFilledBytes = 64 * 1024;
+// Fresh allocations up to this size always come from the allocator's reused chunks and are
+// always filled. A larger block may be a fresh mapping that calloc hands out without clearing,
+// so it is filled only where it is not all zero (reused memory, or a malloc block the sanitizer
+// has already marked).
+constexpr size_t kAlwaysFilledBytes = 64 * 1024;
+
+bool AllZero(const volatile void* memory, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(const_cast<const void*>(memory));
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
 
 // The byte that the allocation hook fills fresh memory with. The hook has no other way to learn
 // it, so it is the harness's one global.
 std::atomic<int> fillByte{0};
 
 void FillFreshMemory(const volatile void* memory, size_t size) {
-    if (size <= kMaxFilledBytes)
+    if (size <= kAlwaysFilledBytes || !AllZero(memory, size))
         std::memset(const_cast<void*>(memory), fillByte.load(std::memory_order_relaxed), size);
 }
 
