@@ -90,7 +90,9 @@ RleWalk WalkRle(QIODevice& device, bool fourBits, int width, int height, const S
             put(second);
         }
     }
-    walk.complete = row >= height - 1;
+    // Codes that have put no pixel into the last row have reached it only when an end of line
+    // or a delta led there; a first row reached by no code at all holds nothing from the file.
+    walk.complete = row >= height - 1 && (row > 0 || walk.written > 0);
     return walk;
 }
 
