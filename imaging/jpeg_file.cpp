@@ -216,7 +216,7 @@ void WriteProgramMark(j_compress_ptr cinfo) {
 
 // The libjpeg calls run between a setjmp and its longjmp; no C++ object lives in these frames.
 bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, JpegInput input, int quality,
-                   const std::uint8_t* icc, std::size_t iccSize) {
+                   const std::uint8_t* icc, std::size_t iccSize, const std::uint8_t* app1, std::size_t app1Size) {
     if (setjmp(state->jump))
         return false;
     jpeg_create_compress(&state->cinfo);
@@ -238,6 +238,8 @@ bool StartCompress(State* state, std::uint32_t width, std::uint32_t height, Jpeg
     }
     state->cinfo.optimize_coding = UsesOptimisedTables(width, height, components, quality) ? TRUE : FALSE;
     jpeg_start_compress(&state->cinfo, TRUE);
+    if (app1Size > 0)
+        jpeg_write_marker(&state->cinfo, JPEG_APP0 + 1, app1, unsigned(app1Size));
     if (iccSize > 0)
         jpeg_write_icc_profile(&state->cinfo, icc, unsigned(iccSize));
     WriteProgramMark(&state->cinfo);
@@ -263,7 +265,8 @@ bool FinishCompress(State* state) {
 }  // namespace
 
 JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t height, JpegInput input,
-                   int quality, const std::vector<std::uint8_t>& icc, bool removeOnTermination)
+                   int quality, const std::vector<std::uint8_t>& icc, bool removeOnTermination,
+                   const std::vector<std::uint8_t>& app1)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.target = target;
@@ -293,7 +296,7 @@ JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t
                         "cannot create a file in " + FolderOf(target) + ": " + std::strerror(errno));
     fchmod(s.fd, ModeFor(target));
 
-    if (!StartCompress(&s, width, height, input, quality, icc.data(), icc.size())) {
+    if (!StartCompress(&s, width, height, input, quality, icc.data(), icc.size(), app1.data(), app1.size())) {
         const JpegError failure = Failure(s);
         Discard();
         throw failure;

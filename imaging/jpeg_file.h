@@ -6,7 +6,8 @@
 // - optimised Huffman tables while the coefficient buffer they need stays within 96 MB
 //   (32 megapixels at 4:2:0, 16 at 4:4:4, 48 gray); larger images stream with the standard
 //   tables so that memory stays bounded;
-// - an ICC profile, when given, is written as APP2 markers;
+// - an APP1 payload (the converter tool's EXIF), when given, is written as one APP1 marker right
+//   after the JFIF header; an ICC profile, when given, as APP2 markers after it;
 // - a comment segment names the program and its version (imaging/program_mark.h).
 //
 // The file is written under a hidden temporary name in the target folder and renamed over the
@@ -56,9 +57,11 @@ class JpegFile {
 public:
     // Creates the temporary file and writes the headers; throws JpegError.
     // With removeOnTermination, an interrupt or a termination signal removes the temporary file
-    // and ends the process (for the converter tool, which runs one file and exits).
+    // and ends the process (for the converter tool, which runs one file and exits). `app1` is a
+    // complete APP1 payload ("Exif\0\0" and the rest, at most 65533 bytes) or empty for none.
     JpegFile(const std::string& target, std::uint32_t width, std::uint32_t height, JpegInput input, int quality,
-             const std::vector<std::uint8_t>& icc = {}, bool removeOnTermination = false);
+             const std::vector<std::uint8_t>& icc = {}, bool removeOnTermination = false,
+             const std::vector<std::uint8_t>& app1 = {});
     ~JpegFile();  // removes the temporary file unless Commit succeeded
     JpegFile(const JpegFile&) = delete;
     JpegFile& operator=(const JpegFile&) = delete;
