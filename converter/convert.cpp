@@ -2,6 +2,7 @@
 
 #include "formats.h"
 #include "imaging/jpeg_file.h"
+#include "metadata.h"
 #include "pixel_policy.h"
 #include "row_pipe.h"
 
@@ -44,6 +45,28 @@ void Produce(image::Source& source, const image::Limits& limits, int channels, c
     orienter.Finish();
 }
 
+// The EXIF payload for the JPEG; metadata never fails a conversion, so a failure here only
+// leaves it out.
+std::vector<std::uint8_t> ExifFor(const Job& job, const image::Header& header, std::uint32_t width,
+                                  std::uint32_t height) {
+    metadata::Target target;
+    target.width = width;
+    target.height = height;
+    target.colourSpaceHolds = header.icc.empty() && header.layout != image::Layout::Cmyk8 &&
+                              header.layout != image::Layout::Cmyk16;
+    std::vector<std::string> notes = header.metadata.notes;
+    std::vector<std::uint8_t> app1;
+    try {
+        app1 = metadata::App1(header.metadata, target, notes);
+    } catch (const std::exception& error) {
+        notes.push_back(std::string("the EXIF is left out: ") + error.what());
+    }
+    if (job.note)
+        for (const std::string& note : notes)
+            job.note(note);
+    return app1;
+}
+
 }  // namespace
 
 Decoded DecodeRows(image::Source& source, const image::Limits& limits, const image::RowCallback& consume) {
@@ -71,7 +94,8 @@ void Run(const Job& job) {
     const auto& icc = policy::ProfileFits(header.icc, channels) ? header.icc : kNoProfile;
 
     imaging::JpegFile sink(job.output, width, height, channels == 1 ? imaging::JpegInput::Gray8 : imaging::JpegInput::Rgb8,
-                           job.quality, icc, /*removeOnTermination=*/true);
+                           job.quality, icc, /*removeOnTermination=*/true,
+                           ExifFor(job, header, width, height));
     const std::size_t rowBytes = std::size_t(width) * channels;
     rows::RowPipe ring(rowBytes, rows::CapacityFor(rowBytes));
 

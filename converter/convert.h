@@ -5,6 +5,7 @@
 #include "image.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace convert {
@@ -15,6 +16,9 @@ struct Job {
     int quality = 85;
     int page = 1;  // of a multi-page TIFF, from 1
     image::Limits limits;
+    // Told what the source carried but the JPEG does not (damaged or oversized metadata); may
+    // be empty.
+    std::function<void(const std::string&)> note;
 };
 
 // Converts job.input into job.output; throws image::Error. On failure no output file appears

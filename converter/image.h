@@ -1,6 +1,7 @@
 #pragma once
 // What every input format hands to the shared pixel policy: the size and pixel layout of the
-// stored rows, the orientation to apply, the embedded colour profile, and the rows themselves.
+// stored rows, the orientation to apply, the embedded colour profile, what the file says about
+// the picture (for the JPEG's EXIF), and the rows themselves.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,14 @@ struct Limits {
     std::uint64_t maxHeldBytes = std::uint64_t(1) << 30;  // whole-image buffers
 };
 
+// What the file says about the picture besides its pixels: an EXIF block as a TIFF structure (byte
+// order mark first, no "Exif" header), empty when the file says nothing, and what was found but
+// left out, with the reason (shown with --verbose).
+struct Metadata {
+    std::vector<std::uint8_t> exif;
+    std::vector<std::string> notes;
+};
+
 struct Header {
     std::uint32_t width = 0;   // of the stored rows
     std::uint32_t height = 0;
@@ -46,6 +55,7 @@ struct Header {
     bool grayOutput = false;   // the JPEG gets one component
     int orientation = 1;       // TIFF/EXIF orientation 1..8 still to apply
     std::vector<std::uint8_t> icc;
+    Metadata metadata;
 };
 
 // Receives one stored row; returns false when the consumer wants no more rows.
@@ -64,6 +74,8 @@ public:
     // Readers that can decode straight into the consumer's memory ask `target` for each row and
     // pass that same pointer to emit; the others ignore it.
     void SetRowTarget(RowTarget target) { target_ = std::move(target); }
+    // For metadata that is read apart from the pixels.
+    void SetMetadata(Metadata metadata) { header_.metadata = std::move(metadata); }
 
 protected:
     Header header_;
