@@ -1,5 +1,7 @@
 #include "formats.h"
 
+#include "metadata.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +45,12 @@ Kind Detect(const std::string& path) {
 
 std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits& limits) {
     switch (Detect(path)) {
-    case Kind::Png:
-        return OpenPng(path, limits);
+    // PNG metadata is read apart from the pixels, so that every PNG reader gets it.
+    case Kind::Png: {
+        auto source = OpenPng(path, limits);
+        source->SetMetadata(metadata::FromPng(path));
+        return source;
+    }
     case Kind::Tiff:
         return OpenTiff(path, limits);
     case Kind::Raw:

@@ -1,0 +1,277 @@
+// PNG metadata: the eXIf chunk (an EXIF block as it stands), else a tEXt or iTXt "Creation Time"
+// made into the EXIF capture date. It walks the chunk list on its own, reading only chunk headers
+// and the few chunks it wants, so it serves whichever reader decodes the pixels, and it looks
+// past the image data too (text chunks may follow it).
+
+#include "metadata.h"
+#include "metadata_exif.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <zlib.h>
+
+namespace metadata {
+namespace {
+
+constexpr std::uint32_t kMaxChunks = 1u << 16;          // chunk headers walked at most
+constexpr std::uint32_t kMaxExifChunk = 8u << 20;       // a larger eXIf is left out unread
+constexpr std::uint32_t kMaxTimeChunk = 1024;           // a creation time needs far less
+constexpr std::string_view kCreationTime{"Creation Time\0", 14};
+
+bool ReadAt(std::FILE* file, void* data, std::size_t size, std::uint64_t offset) {
+    return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(data, 1, size, file) == size;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Reads the chunk's data and checks its CRC; false when it cannot be read or is damaged.
+bool ReadChunk(std::FILE* file, std::uint64_t offset, const std::uint8_t* type, std::uint32_t length,
+               std::vector<std::uint8_t>& data) {
+    data.resize(std::size_t(length) + 4);
+    if (!ReadAt(file, data.data(), data.size(), offset + 8))
+        return false;
+    uLong crc = crc32(0, type, 4);
+    crc = crc32(crc, data.data(), uInt(length));
+    const bool intact = BigEndian32(data.data() + length) == std::uint32_t(crc);
+    data.resize(length);
+    return intact;
+}
+
+// A small reader over the text of a date.
+struct Cursor {
+    std::string_view text;
+    std::size_t at = 0;
+
+    bool Done() const { return at == text.size(); }
+    char Peek() const { return at < text.size() ? text[at] : '\0'; }
+    bool Take(char c) {
+        if (Peek() != c)
+            return false;
+        ++at;
+        return true;
+    }
+    void Blanks() {
+        while (Peek() == ' ' || Peek() == '\t')
+            ++at;
+    }
+    // From `least` to `most` digits.
+    bool Number(int least, int most, int& value) {
+        int digits = 0;
+        value = 0;
+        while (digits < most && Peek() >= '0' && Peek() <= '9') {
+            value = value * 10 + (text[at++] - '0');
+            ++digits;
+        }
+        return digits >= least;
+    }
+};
+
+struct When {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool hasOffset = false;
+    int offsetMinutes = 0;
+};
+
+bool ReadClock(Cursor& in, When& when) {
+    if (!in.Number(1, 2, when.hour) || !in.Take(':') || !in.Number(2, 2, when.minute))
+        return false;
+    if (in.Take(':') && !in.Number(2, 2, when.second))
+        return false;
+    if (in.Take('.') || in.Take(',')) {
+        int fraction = 0;
+        if (!in.Number(1, 9, fraction))
+            return false;
+    }
+    return true;
+}
+
+// "Z", "+hh", "+hhmm" or "+hh:mm" (and "GMT", "UT", "UTC"); nothing at all is fine too.
+bool ReadZone(Cursor& in, When& when) {
+    in.Blanks();
+    const std::string_view rest = in.text.substr(in.at);
+    if (rest == "Z" || rest == "GMT" || rest == "UT" || rest == "UTC") {
+        when.hasOffset = true;
+        in.at = in.text.size();
+        return true;
+    }
+    const char sign = in.Peek();
+    if (sign != '+' && sign != '-')
+        return in.Done();
+    ++in.at;
+    int hours = 0, minutes = 0;
+    if (!in.Number(2, 2, hours))
+        return false;
+    in.Take(':');
+    if (!in.Done() && !in.Number(2, 2, minutes))
+        return false;
+    if (hours > 14 || minutes > 59)
+        return false;
+    when.hasOffset = true;
+    when.offsetMinutes = (sign == '-' ? -1 : 1) * (hours * 60 + minutes);
+    return in.Done();
+}
+
+// ISO 8601 ("2021-05-06T07:08:09+02:00", also with a blank for the T) and EXIF's own
+// "2021:05:06 07:08:09".
+bool ReadIso(std::string_view text, When& when) {
+    Cursor in{text};
+    if (!in.Number(4, 4, when.year))
+        return false;
+    const char separator = in.Peek();
+    if ((separator != '-' && separator != ':') || !in.Take(separator) || !in.Number(2, 2, when.month) ||
+        !in.Take(separator) || !in.Number(2, 2, when.day))
+        return false;
+    if (!in.Take('T') && !in.Take(' '))
+        return false;
+    in.Blanks();
+    return ReadClock(in, when) && ReadZone(in, when);
+}
+
+// RFC 1123 as the PNG format suggests: "Thu, 06 May 2021 07:08:09 GMT" (weekday optional).
+bool ReadRfc1123(std::string_view text, When& when) {
+    static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+    Cursor in{text};
+    if (const auto comma = text.find(','); comma != std::string_view::npos && comma <= 9)
+        in.at = comma + 1;
+    in.Blanks();
+    if (!in.Number(1, 2, when.day))
+        return false;
+    in.Blanks();
+    if (in.text.size() < in.at + 3)
+        return false;
+    std::string month(in.text.substr(in.at, 3));
+    for (char& c : month)
+        c = char(c | 0x20);
+    for (int i = 0; i < 12; ++i)
+        if (month == kMonths[i])
+            when.month = i + 1;
+    in.at += 3;
+    in.Blanks();
+    if (when.month == 0 || !in.Number(4, 4, when.year))
+        return false;
+    in.Blanks();
+    return ReadClock(in, when) && ReadZone(in, when);
+}
+
+bool Plausible(const When& when) {
+    return when.year >= 1 && when.month >= 1 && when.month <= 12 && when.day >= 1 && when.day <= 31 &&
+           when.hour <= 23 && when.minute <= 59 && when.second <= 60;
+}
+
+// The EXIF block for a creation time, empty when the text is no date this understands.
+std::vector<std::uint8_t> CreationTimeBlock(std::string_view text, std::vector<std::string>& notes) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\0'))
+        text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    When when;
+    if (!(ReadIso(text, when) || (when = When{}, ReadRfc1123(text, when))) || !Plausible(when))
+        return {};
+    char date[64];
+    std::snprintf(date, sizeof date, "%04d:%02d:%02d %02d:%02d:%02d", when.year, when.month, when.day, when.hour,
+                  when.minute, when.second);
+    Exif exif = NewExif();
+    if (!exif)
+        return {};
+    PutAscii(exif.get(), EXIF_IFD_0, EXIF_TAG_DATE_TIME, date);
+    PutAscii(exif.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, date);
+    if (when.hasOffset) {
+        const int minutes = when.offsetMinutes < 0 ? -when.offsetMinutes : when.offsetMinutes;
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%c%02d:%02d", when.offsetMinutes < 0 ? '-' : '+', minutes / 60,
+                      minutes % 60);
+        PutAscii(exif.get(), EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME, offset);
+        PutAscii(exif.get(), EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME_ORIGINAL, offset);
+    }
+    return SaveBlock(exif.get(), notes);
+}
+
+// The text of a tEXt or uncompressed iTXt chunk whose keyword is "Creation Time".
+bool CreationTimeText(std::string_view type, std::string_view data, std::string_view& text, bool& compressed) {
+    if (!data.starts_with(kCreationTime))
+        return false;
+    data.remove_prefix(kCreationTime.size());
+    if (type == "tEXt") {
+        text = data;
+        return true;
+    }
+    // iTXt: compression flag and method, language tag, translated keyword, then the text.
+    if (data.size() < 2)
+        return false;
+    compressed = data[0] != 0;
+    data.remove_prefix(2);
+    for (int field = 0; field < 2; ++field) {
+        const auto end = data.find('\0');
+        if (end == std::string_view::npos)
+            return false;
+        data.remove_prefix(end + 1);
+    }
+    text = data;
+    return !compressed;
+}
+
+}  // namespace
+
+image::Metadata FromPng(const std::string& path) {
+    image::Metadata found;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(std::fopen(path.c_str(), "rbe"), std::fclose);
+    if (!opened)
+        return found;
+    std::FILE* file = opened.get();
+    // Mostly chunk headers are read, each after a seek: a small buffer is all it needs.
+    std::setvbuf(file, nullptr, _IOFBF, 512);
+    std::vector<std::uint8_t> exif, data;
+    std::vector<std::uint8_t> timeBlock;
+    std::uint64_t offset = 8;  // past the signature
+    for (std::uint32_t walked = 0; walked < kMaxChunks; ++walked) {
+        std::uint8_t head[8];
+        if (!ReadAt(file, head, sizeof head, offset))
+            break;
+        const std::uint32_t length = BigEndian32(head);
+        const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
+        if (length > 0x7FFFFFFFu || type == "IEND")
+            break;
+        if (type == "eXIf" && exif.empty()) {
+            if (length > kMaxExifChunk) {
+                found.notes.push_back("the PNG eXIf chunk is too large (" + std::to_string(length) + " bytes); left out");
+            } else if (!ReadChunk(file, offset, head + 4, length, data)) {
+                found.notes.push_back("the PNG eXIf chunk is damaged; left out");
+            } else {
+                // Some writers keep the "Exif\0\0" header of a JPEG segment in front.
+                const std::size_t skip = data.size() >= 6 && std::memcmp(data.data(), "Exif\0\0", 6) == 0 ? 6 : 0;
+                exif.assign(data.begin() + std::ptrdiff_t(skip), data.end());
+                if (exif.empty())
+                    found.notes.push_back("the PNG eXIf chunk is empty");
+            }
+        } else if ((type == "tEXt" || type == "iTXt") && timeBlock.empty() && length >= kCreationTime.size()) {
+            std::uint8_t keyword[kCreationTime.size()];
+            if (ReadAt(file, keyword, sizeof keyword, offset + 8) &&
+                std::string_view(reinterpret_cast<const char*>(keyword), sizeof keyword) == kCreationTime) {
+                std::string_view text;
+                bool compressed = false;
+                if (length > kMaxTimeChunk || !ReadChunk(file, offset, head + 4, length, data)) {
+                    found.notes.push_back("the PNG Creation Time is damaged or too long; left out");
+                } else if (CreationTimeText(type, {reinterpret_cast<const char*>(data.data()), data.size()}, text,
+                                            compressed)) {
+                    timeBlock = CreationTimeBlock(text, found.notes);
+                    if (timeBlock.empty())
+                        found.notes.push_back("the PNG Creation Time \"" + std::string(text.substr(0, 64)) +
+                                              "\" is not a date and time understood here; left out");
+                } else {
+                    found.notes.push_back(compressed ? "the PNG Creation Time is compressed; left out"
+                                                     : "the PNG Creation Time is damaged; left out");
+                }
+            }
+        }
+        offset += 12 + std::uint64_t(length);
+    }
+    found.exif = !exif.empty() ? std::move(exif) : std::move(timeBlock);
+    return found;
+}
+
+}  // namespace metadata
