@@ -45,14 +45,18 @@ Kind Detect(const std::string& path) {
 
 std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits& limits) {
     switch (Detect(path)) {
-    // PNG metadata is read apart from the pixels, so that every PNG reader gets it.
+    // PNG and TIFF metadata is read apart from the pixels, so that every reader of the format
+    // gets it.
     case Kind::Png: {
         auto source = OpenPng(path, limits);
         source->SetMetadata(metadata::FromPng(path));
         return source;
     }
-    case Kind::Tiff:
-        return OpenTiff(path, limits);
+    case Kind::Tiff: {
+        auto source = OpenTiff(path, limits);
+        source->SetMetadata(metadata::FromTiff(path));
+        return source;
+    }
     case Kind::Raw:
         // Its first TIFF page would only be the camera's thumbnail: no fallback to it.
         return OpenRaw(path, limits);
