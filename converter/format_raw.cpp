@@ -6,11 +6,14 @@
 // some damaged files make LibRaw itself abort or crash, and that must end in a clear error.
 
 #include "formats.h"
+#include "metadata.h"
 #include "pixel_policy.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <libraw/libraw.h>
 #include <sys/mman.h>
@@ -20,9 +23,10 @@
 namespace formats {
 namespace {
 
-// What the child writes at the start of the memory file; the pixels follow.
+// What the child writes at the start of the memory file; the pixels follow, then the EXIF block.
 struct Handover {
     std::uint32_t width = 0, height = 0, colors = 0;
+    std::uint32_t exifSize = 0;
     char error[240] = {};
 };
 
@@ -45,6 +49,9 @@ bool WriteAt(int fd, const void* data, std::size_t size, off_t offset) {
     return true;
 }
 
+// The child builds the EXIF block from LibRaw's fields, so it stays small.
+constexpr std::uint32_t kMaxExifHandover = std::uint32_t(1) << 20;
+
 void OnDataError(void* flag, const char*, const int) { *static_cast<bool*>(flag) = true; }
 
 // Runs in the child: develops the file and writes the result (or the reason) into fd.
@@ -61,6 +68,11 @@ int Develop(const std::string& path, const image::Limits& limits, int fd) {
     raw.imgdata.params.use_camera_wb = 1;
     raw.imgdata.params.output_color = 1;  // sRGB
     raw.imgdata.params.output_bps = 8;
+    // LibRaw turns the capture time into a time_t through mktime; in UTC it comes back unchanged.
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    metadata::RawText text;
+    metadata::ListenToRawParser(raw, text);
     int rc = raw.open_file(path.c_str());
     if (rc != LIBRAW_SUCCESS)
         return fail(std::string("cannot read the raw file: ") + libraw_strerror(rc));
@@ -85,7 +97,15 @@ int Develop(const std::string& path, const image::Limits& limits, int fd) {
     handover.width = developed->width;
     handover.height = developed->height;
     handover.colors = developed->colors;
+    std::vector<std::uint8_t> exif;
+    try {
+        exif = metadata::FromRaw(raw, text);
+    } catch (const std::exception&) {
+        exif.clear();  // the picture goes on without its metadata
+    }
+    handover.exifSize = std::uint32_t(exif.size());
     const bool ok = WriteAt(fd, developed->data, developed->data_size, sizeof handover) &&
+                    WriteAt(fd, exif.data(), exif.size(), sizeof handover + developed->data_size) &&
                     WriteAt(fd, &handover, sizeof handover, 0);
     return ok ? 0 : 1;
 }
@@ -131,6 +151,11 @@ public:
         header_.height = handover.height;
         header_.layout = handover.colors == 3 ? image::Layout::Rgb8 : image::Layout::Gray8;
         header_.grayOutput = handover.colors == 1;
+        if (handover.exifSize > 0 && handover.exifSize <= kMaxExifHandover) {
+            header_.metadata.exif.resize(handover.exifSize);
+            if (pread(fd_, header_.metadata.exif.data(), handover.exifSize, off_t(mappedSize_)) != ssize_t(handover.exifSize))
+                header_.metadata.exif.clear();
+        }
     }
 
     ~RawSource() override {

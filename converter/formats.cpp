@@ -46,7 +46,7 @@ Kind Detect(const std::string& path) {
 std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits& limits) {
     switch (Detect(path)) {
     // PNG and TIFF metadata is read apart from the pixels, so that every reader of the format
-    // gets it.
+    // gets it; the raw reader reads its own.
     case Kind::Png: {
         auto source = OpenPng(path, limits);
         source->SetMetadata(metadata::FromPng(path));
