@@ -29,15 +29,17 @@ std::string DefaultOutput(const std::string& input) {
 }
 
 std::string Usage() {
-    return "Usage: pictavor-converter [-q QUALITY] [-out jpeg] [-page N] [-o OUTPUT] INPUT\n"
+    return "Usage: pictavor-converter [-q QUALITY] [-out jpeg] [-page N] [-o OUTPUT] [--verbose] INPUT\n"
            "       pictavor-converter -page-count INPUT\n"
-           "Converts a PNG, TIFF (one page) or camera raw file to JPEG.\n"
+           "Converts a PNG, TIFF (one page) or camera raw file to JPEG, with the capture date,\n"
+           "camera and exposure of its EXIF (or PNG creation time) carried over.\n"
            "\n"
            "  -q QUALITY   JPEG quality 1..100 (default 85); chroma 4:2:0 below 90, 4:4:4 from 90\n"
            "  -out jpeg    output format (JPEG is the only one)\n"
            "  -page N      which page of a multi-page TIFF to convert, from 1 (default 1)\n"
            "  -page-count  print the number of pages of INPUT (a TIFF's directories, else 1) and convert nothing\n"
            "  -o OUTPUT    where to write the JPEG (default: INPUT with its extension replaced by .jpg)\n"
+           "  --verbose    say on stderr what of the source's metadata (EXIF) was damaged or left out\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"
@@ -65,7 +67,9 @@ Parsed Parse(const std::vector<std::string>& args) {
             parsed.action = Parsed::Action::Version;
             return parsed;
         }
-        if (!optionsEnded && arg == "--") {
+        if (!optionsEnded && arg == "--verbose") {
+            parsed.verbose = true;
+        } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg == "-q") {
             if (!hasValue)

@@ -10,7 +10,8 @@ namespace arguments {
 struct Parsed {
     enum class Action { Convert, PageCount, Help, Version, Invalid } action = Action::Invalid;
     int quality = 85;
-    int page = 1;        // which page of a multi-page TIFF, from 1
+    int page = 1;          // which page of a multi-page TIFF, from 1
+    bool verbose = false;  // say on stderr what of the source's metadata was left out
     std::string input;
     std::string output;  // INPUT with its last extension replaced by ".jpg" unless -o was given
     std::string problem; // why the line is invalid

@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
     job.output = parsed.output;
     job.quality = parsed.quality;
     job.page = parsed.page;
+    if (parsed.verbose)
+        job.note = [&](const std::string& note) {
+            std::fprintf(stderr, "pictavor-converter: %s: %s\n", parsed.input.c_str(), note.c_str());
+        };
     try {
         if (parsed.action == arguments::Parsed::Action::PageCount)
             std::printf("%d\n", convert::PageCount(job));
