@@ -73,6 +73,8 @@ struct JpegInfo {
     int lumaSampling = 0;       // H << 4 | V of the first component
     int firstLumaQuant = -1;    // first value of quantisation table 0
     QByteArray icc;             // joined APP2 ICC_PROFILE payloads
+    QByteArray exif;            // the APP1 Exif payload ("Exif\0\0" first)
+    int exifSegments = 0;       // APP1 Exif segments seen
 };
 
 inline JpegInfo ReadJpeg(const QString& path) {
@@ -93,6 +95,10 @@ inline JpegInfo ReadJpeg(const QString& path) {
             break;
         if (marker == 0xE2 && length > 16 && std::memcmp(body, "ICC_PROFILE\0", 12) == 0)
             info.icc.append(reinterpret_cast<const char*>(body + 14), length - 16);
+        if (marker == 0xE1 && length > 8 && std::memcmp(body, "Exif\0\0", 6) == 0) {
+            info.exif = QByteArray(reinterpret_cast<const char*>(body), length - 2);
+            ++info.exifSegments;
+        }
         if (marker == 0xDB && (body[0] & 0x0F) == 0 && info.firstLumaQuant < 0)
             info.firstLumaQuant = body[1];
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
@@ -106,6 +112,24 @@ inline JpegInfo ReadJpeg(const QString& path) {
         i += 2 + length;
     }
     return info;
+}
+
+// The JPEG file's bytes without its APP1 segments.
+inline QByteArray WithoutApp1(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    QByteArray kept = data.left(2);
+    qsizetype i = 2;
+    while (i + 4 <= data.size() && p[i] == 0xFF && p[i + 1] != 0xDA) {
+        const int length = p[i + 2] << 8 | p[i + 3];
+        if (p[i + 1] != 0xE1)
+            kept.append(data.mid(i, 2 + length));
+        i += 2 + length;
+    }
+    return kept + data.mid(i);
 }
 
 // Files in a folder other than the listed ones (left-over temporary files show up here).
