@@ -1,7 +1,7 @@
 // PNG metadata: the eXIf chunk (an EXIF block as it stands), else a tEXt or iTXt "Creation Time"
 // made into the EXIF capture date. It walks the chunk list on its own, reading only chunk headers
 // and the few chunks it wants, so it serves whichever reader decodes the pixels, and it looks
-// past the image data too (text chunks may follow it).
+// past the image data too (eXIf and text chunks may follow it).
 
 #include "metadata.h"
 #include "metadata_exif.h"
@@ -10,14 +10,16 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace metadata {
 namespace {
 
-constexpr std::uint32_t kMaxChunks = 1u << 16;          // chunk headers walked at most
+constexpr std::uint32_t kMaxChunks = 4096;              // chunk headers before the image data
 constexpr std::uint32_t kMaxExifChunk = 8u << 20;       // a larger eXIf is left out unread
 constexpr std::uint32_t kMaxTimeChunk = 1024;           // a creation time needs far less
+constexpr std::uint64_t kTailBytes = 1u << 20;          // read of the file's end for later chunks
 constexpr std::string_view kCreationTime{"Creation Time\0", 14};
 
 bool ReadAt(std::FILE* file, void* data, std::size_t size, std::uint64_t offset) {
@@ -28,17 +30,15 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// Reads the chunk's data and checks its CRC; false when it cannot be read or is damaged.
-bool ReadChunk(std::FILE* file, std::uint64_t offset, const std::uint8_t* type, std::uint32_t length,
-               std::vector<std::uint8_t>& data) {
-    data.resize(std::size_t(length) + 4);
-    if (!ReadAt(file, data.data(), data.size(), offset + 8))
-        return false;
-    uLong crc = crc32(0, type, 4);
-    crc = crc32(crc, data.data(), uInt(length));
-    const bool intact = BigEndian32(data.data() + length) == std::uint32_t(crc);
-    data.resize(length);
-    return intact;
+bool CrcMatches(const std::uint8_t* typeAndData, std::uint32_t length) {
+    return BigEndian32(typeAndData + 4 + length) == std::uint32_t(crc32(0, typeAndData, uInt(4 + length)));
+}
+
+// Reads the chunk at `offset` from its type to its CRC into `chunk`; false when it cannot be read
+// or its CRC does not match.
+bool ReadChunk(std::FILE* file, std::uint64_t offset, std::uint32_t length, std::vector<std::uint8_t>& chunk) {
+    chunk.resize(std::size_t(length) + 8);
+    return ReadAt(file, chunk.data(), chunk.size(), offset + 4) && CrcMatches(chunk.data(), length);
 }
 
 // A small reader over the text of a date.
@@ -215,18 +215,109 @@ bool CreationTimeText(std::string_view type, std::string_view data, std::string_
     return !compressed;
 }
 
+// What the walk has found so far.
+struct Finds {
+    std::vector<std::uint8_t> exif;       // the eXIf chunk
+    std::vector<std::uint8_t> timeBlock;  // the EXIF block made of a creation time
+    std::vector<std::string> notes;
+};
+
+// Whether a chunk of this type could still add anything.
+bool Wanted(std::string_view type, const Finds& finds) {
+    if (type == "eXIf")
+        return finds.exif.empty();
+    return (type == "tEXt" || type == "iTXt") && finds.timeBlock.empty();
+}
+
+// Takes an eXIf chunk or a text chunk with the keyword looked for. `data` is null when the chunk was
+// too large to be read; `intact` says whether its CRC matched.
+void Consider(std::string_view type, const std::uint8_t* data, std::uint32_t length, bool intact, Finds& finds) {
+    if (!Wanted(type, finds))
+        return;
+    if (type == "eXIf") {
+        if (!data) {
+            finds.notes.push_back("the PNG eXIf chunk is too large (" + std::to_string(length) + " bytes); left out");
+        } else if (!intact) {
+            finds.notes.push_back("the PNG eXIf chunk is damaged; left out");
+        } else {
+            // Some writers keep the "Exif\0\0" header of a JPEG segment in front.
+            const std::size_t skip = length >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0 ? 6 : 0;
+            finds.exif.assign(data + skip, data + length);
+            if (finds.exif.empty())
+                finds.notes.push_back("the PNG eXIf chunk is empty");
+        }
+        return;
+    }
+    const std::string_view chunk(reinterpret_cast<const char*>(data), data ? length : 0);
+    if (data && !chunk.starts_with(kCreationTime))
+        return;
+    std::string_view text;
+    bool compressed = false;
+    if (!data || !intact) {
+        finds.notes.push_back("the PNG Creation Time is damaged or too long; left out");
+    } else if (CreationTimeText(type, chunk, text, compressed)) {
+        finds.timeBlock = CreationTimeBlock(text, finds.notes);
+        if (finds.timeBlock.empty())
+            finds.notes.push_back("the PNG Creation Time \"" + std::string(text.substr(0, 64)) +
+                                  "\" is not a date and time understood here; left out");
+    } else {
+        finds.notes.push_back(compressed ? "the PNG Creation Time is compressed; left out"
+                                         : "the PNG Creation Time is damaged; left out");
+    }
+}
+
+// The chunks from the first IDAT on. Walking every IDAT header of a large file would cost a read
+// each, so only the file's last kTailBytes are read. Where they reach back to the first IDAT, the
+// chunks in them are walked one by one; otherwise the window starts inside the image data, and a
+// chunk is recognised by its type and a matching CRC, which compressed image data practically never
+// has.
+void ReadAfterImageData(std::FILE* file, std::uint64_t idatOffset, Finds& finds) {
+    if (!Wanted("eXIf", finds) && !Wanted("tEXt", finds))
+        return;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || std::uint64_t(info.st_size) <= idatOffset)
+        return;
+    const std::uint64_t size = std::uint64_t(info.st_size);
+    const std::uint64_t start = size - idatOffset <= kTailBytes ? idatOffset : size - kTailBytes;
+    std::vector<std::uint8_t> tail(size - start);
+    if (!ReadAt(file, tail.data(), tail.size(), start))
+        return;
+    const std::uint8_t* p = tail.data();
+    if (start == idatOffset) {
+        for (std::size_t at = 0; at + 12 <= tail.size();) {
+            const std::uint32_t length = BigEndian32(p + at);
+            const std::string_view type(reinterpret_cast<const char*>(p + at + 4), 4);
+            if (length > tail.size() - at - 12 || type == "IEND")
+                break;
+            if (Wanted(type, finds))
+                Consider(type, p + at + 8, length, CrcMatches(p + at + 4, length), finds);
+            at += 12 + std::size_t(length);
+        }
+        return;
+    }
+    for (std::size_t at = 4; at + 8 <= tail.size(); ++at) {
+        if (p[at] != 'e' && p[at] != 't' && p[at] != 'i')
+            continue;
+        const std::string_view type(reinterpret_cast<const char*>(p + at), 4);
+        const std::uint32_t length = BigEndian32(p + at - 4);
+        if (!Wanted(type, finds) || length > tail.size() - at - 8 || !CrcMatches(p + at, length))
+            continue;
+        Consider(type, p + at + 4, length, true, finds);
+        at += 4 + std::size_t(length) + 3;
+    }
+}
+
 }  // namespace
 
 image::Metadata FromPng(const std::string& path) {
-    image::Metadata found;
+    Finds finds;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(std::fopen(path.c_str(), "rbe"), std::fclose);
     if (!opened)
-        return found;
+        return {};
     std::FILE* file = opened.get();
-    // Mostly chunk headers are read, each after a seek: a small buffer is all it needs.
+    // Chunk headers are read one by one, each after a seek: a small buffer is all it needs.
     std::setvbuf(file, nullptr, _IOFBF, 512);
-    std::vector<std::uint8_t> exif, data;
-    std::vector<std::uint8_t> timeBlock;
+    std::vector<std::uint8_t> chunk;
     std::uint64_t offset = 8;  // past the signature
     for (std::uint32_t walked = 0; walked < kMaxChunks; ++walked) {
         std::uint8_t head[8];
@@ -236,41 +327,29 @@ image::Metadata FromPng(const std::string& path) {
         const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
         if (length > 0x7FFFFFFFu || type == "IEND")
             break;
-        if (type == "eXIf" && exif.empty()) {
-            if (length > kMaxExifChunk) {
-                found.notes.push_back("the PNG eXIf chunk is too large (" + std::to_string(length) + " bytes); left out");
-            } else if (!ReadChunk(file, offset, head + 4, length, data)) {
-                found.notes.push_back("the PNG eXIf chunk is damaged; left out");
-            } else {
-                // Some writers keep the "Exif\0\0" header of a JPEG segment in front.
-                const std::size_t skip = data.size() >= 6 && std::memcmp(data.data(), "Exif\0\0", 6) == 0 ? 6 : 0;
-                exif.assign(data.begin() + std::ptrdiff_t(skip), data.end());
-                if (exif.empty())
-                    found.notes.push_back("the PNG eXIf chunk is empty");
-            }
-        } else if ((type == "tEXt" || type == "iTXt") && timeBlock.empty() && length >= kCreationTime.size()) {
-            std::uint8_t keyword[kCreationTime.size()];
-            if (ReadAt(file, keyword, sizeof keyword, offset + 8) &&
-                std::string_view(reinterpret_cast<const char*>(keyword), sizeof keyword) == kCreationTime) {
-                std::string_view text;
-                bool compressed = false;
-                if (length > kMaxTimeChunk || !ReadChunk(file, offset, head + 4, length, data)) {
-                    found.notes.push_back("the PNG Creation Time is damaged or too long; left out");
-                } else if (CreationTimeText(type, {reinterpret_cast<const char*>(data.data()), data.size()}, text,
-                                            compressed)) {
-                    timeBlock = CreationTimeBlock(text, found.notes);
-                    if (timeBlock.empty())
-                        found.notes.push_back("the PNG Creation Time \"" + std::string(text.substr(0, 64)) +
-                                              "\" is not a date and time understood here; left out");
+        if (type == "IDAT") {
+            ReadAfterImageData(file, offset, finds);
+            break;
+        }
+        if (Wanted(type, finds)) {
+            // A text chunk is read only when its keyword is the one looked for.
+            std::uint8_t keyword[kCreationTime.size()] = {};
+            const bool text = type != "eXIf";
+            if (!text || (length >= sizeof keyword && ReadAt(file, keyword, sizeof keyword, offset + 8) &&
+                          std::memcmp(keyword, kCreationTime.data(), sizeof keyword) == 0)) {
+                if (length > (text ? kMaxTimeChunk : kMaxExifChunk)) {
+                    Consider(type, nullptr, length, false, finds);
                 } else {
-                    found.notes.push_back(compressed ? "the PNG Creation Time is compressed; left out"
-                                                     : "the PNG Creation Time is damaged; left out");
+                    const bool intact = ReadChunk(file, offset, length, chunk);
+                    Consider(type, chunk.data() + 4, length, intact, finds);
                 }
             }
         }
         offset += 12 + std::uint64_t(length);
     }
-    found.exif = !exif.empty() ? std::move(exif) : std::move(timeBlock);
+    image::Metadata found;
+    found.notes = std::move(finds.notes);
+    found.exif = !finds.exif.empty() ? std::move(finds.exif) : std::move(finds.timeBlock);
     return found;
 }
 

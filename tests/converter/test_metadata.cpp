@@ -20,12 +20,27 @@ using namespace exiffixtures;
 
 namespace {
 
-enum class Source { Tiff, PngExif, PngExifAfterData, PngText, PngItxt, Dng, CorpusNef };
+enum class Source { Tiff, PngExif, PngExifAfterData, PngExifAfterLargeData, PngText, PngItxt, Dng, CorpusNef };
 enum class Damage { Noise, Checksum, PastItsEnd, Huge, NoDate, DamagedTags, TiffPointer };
 
 const QString kCorpusNef = QStringLiteral("/nef/nikon-d1_12bit-uncompressed_bigendian_2012x1324_decodable.nef");
 
 QImage Picture() { return testsupport::MakeTestPicture(97, 61); }
+
+// Noise does not compress: its PNG is a few MB, so chunks after its image data lie far from the
+// first IDAT chunk.
+QImage Noise() {
+    QImage image(1200, 800, QImage::Format_RGB888);
+    quint32 state = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = uchar(state >> 24);
+        }
+    }
+    return image;
+}
 
 QByteArray CreationTime(const QByteArray& type, const QByteArray& text) {
     const QByteArray keyword("Creation Time\0", 14);
@@ -42,6 +57,8 @@ bool MakeSource(Source source, const QString& path, const QString& plain) {
         return WritePng(path, picture, Chunk("eXIf", CameraBlock())) && WritePng(plain, picture, {});
     case Source::PngExifAfterData:
         return WritePng(path, picture, {}, Chunk("eXIf", CameraBlock())) && WritePng(plain, picture, {});
+    case Source::PngExifAfterLargeData:
+        return WritePng(path, Noise(), {}, Chunk("eXIf", CameraBlock())) && WritePng(plain, Noise(), {});
     case Source::PngText:
         return WritePng(path, picture, CreationTime("tEXt", "Thu, 06 May 2021 07:08:09 GMT")) &&
                WritePng(plain, picture, {});
@@ -130,6 +147,7 @@ private slots:
         QTest::newRow("tiff: first directory, EXIF and GPS directories") << int(Source::Tiff) << kDate << kMake << kModel << kExposure;
         QTest::newRow("png: eXIf chunk") << int(Source::PngExif) << kDate << kMake << kModel << kExposure;
         QTest::newRow("png: eXIf chunk after the image data") << int(Source::PngExifAfterData) << kDate << kMake << kModel << kExposure;
+        QTest::newRow("png: eXIf chunk after 2 MB of image data") << int(Source::PngExifAfterLargeData) << kDate << kMake << kModel << kExposure;
         QTest::newRow("png: tEXt Creation Time") << int(Source::PngText) << kDate << "" << "" << "";
         QTest::newRow("png: iTXt Creation Time") << int(Source::PngItxt) << kDate << "" << "" << "";
         QTest::newRow("raw: DNG laid out like a camera's file") << int(Source::Dng) << kDate << kMake << kModel << kExposure;
