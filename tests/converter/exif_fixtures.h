@@ -161,6 +161,21 @@ inline std::uint64_t WriteExifDirectory(TIFF* tif) {
     return offset;
 }
 
+// Writes a GPS directory with a place (33 deg 51' 35.5" S, 151 deg 12' 40.25" E); returns its offset.
+inline std::uint64_t WriteGpsDirectory(TIFF* tif) {
+    std::uint64_t offset = 0;
+    TIFFCreateGPSDirectory(tif);
+    TIFFSetField(tif, GPSTAG_LATITUDEREF, "S");
+    const double latitude[3] = {33, 51, 35.5};
+    TIFFSetField(tif, GPSTAG_LATITUDE, latitude);
+    TIFFSetField(tif, GPSTAG_LONGITUDEREF, "E");
+    const double longitude[3] = {151, 12, 40.25};
+    TIFFSetField(tif, GPSTAG_LONGITUDE, longitude);
+    TIFFWriteCustomDirectory(tif, &offset);
+    TIFFFreeDirectory(tif);
+    return offset;
+}
+
 // One strip, contiguous samples.
 inline void SetLayout(TIFF* tif, int width, int height, int bits, int samples, int photometric) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -185,12 +200,7 @@ inline bool WriteTiff(const QString& path, const QImage& picture, int orientatio
     std::uint64_t exifOffset = 0, gpsOffset = 0;
     if (metadata == TiffMetadata::Camera) {
         exifOffset = WriteExifDirectory(tif);
-        TIFFCreateGPSDirectory(tif);
-        TIFFSetField(tif, GPSTAG_LATITUDEREF, "S");
-        const double latitude[3] = {33, 51, 35.5};
-        TIFFSetField(tif, GPSTAG_LATITUDE, latitude);
-        TIFFWriteCustomDirectory(tif, &gpsOffset);
-        TIFFFreeDirectory(tif);
+        gpsOffset = WriteGpsDirectory(tif);
         TIFFCreateDirectory(tif);
     }
     SetLayout(tif, image.width(), image.height(), 8, 3, PHOTOMETRIC_RGB);
@@ -216,16 +226,17 @@ inline bool WriteTiff(const QString& path, const QImage& picture, int orientatio
 }
 
 // A DNG laid out like a camera's raw file: one 16-bit CFA directory (RGGB), the camera in the
-// first directory and the exposure in an EXIF directory. Without metadata it has make and model
+// first directory, the exposure in an EXIF directory and the place in a GPS directory. Without metadata it has make and model
 // only (a raw file always names its camera).
 inline bool WriteDng(const QString& path, bool withMetadata) {
     constexpr int kWidth = 96, kHeight = 64;
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tif)
         return false;
-    std::uint64_t exifOffset = 0;
+    std::uint64_t exifOffset = 0, gpsOffset = 0;
     if (withMetadata) {
         exifOffset = WriteExifDirectory(tif);
+        gpsOffset = WriteGpsDirectory(tif);
         TIFFCreateDirectory(tif);
     }
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
@@ -249,6 +260,7 @@ inline bool WriteDng(const QString& path, bool withMetadata) {
         TIFFSetField(tif, TIFFTAG_ARTIST, "A. Photographer");
         TIFFSetField(tif, TIFFTAG_COPYRIGHT, "(c) A. Photographer");
         TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+        TIFFSetField(tif, TIFFTAG_GPSIFD, gpsOffset);
     }
     std::uint16_t row[kWidth];
     bool ok = true;
@@ -267,6 +279,7 @@ inline bool WriteDng(const QString& path, bool withMetadata) {
 struct Said {
     bool read = false;
     QString make, model, dateTime, dateOriginal, exposure, software, description;
+    QString latitude;  // degrees, 4 decimals, negative to the south
     int orientation = 0, colourSpace = 0;
     unsigned pixelWidth = 0, pixelHeight = 0;
     QStringList tags;  // every tag as "IFD/name"
@@ -316,6 +329,16 @@ inline Said ReadExif(const QByteArray& app1) {
         const ExifRational r = exif_get_rational(entry->data, exif_data_get_byte_order(e));
         const ExifLong divisor = std::gcd(r.numerator, r.denominator);
         said.exposure = divisor ? QStringLiteral("%1/%2").arg(r.numerator / divisor).arg(r.denominator / divisor) : QString();
+    }
+    ExifEntry* latitude = exif_content_get_entry(e->ifd[EXIF_IFD_GPS], ExifTag(EXIF_TAG_GPS_LATITUDE));
+    const QString reference = Text(e, EXIF_IFD_GPS, ExifTag(EXIF_TAG_GPS_LATITUDE_REF));
+    if (latitude && latitude->format == EXIF_FORMAT_RATIONAL && latitude->components == 3) {
+        double degrees = 0, unit = 1;
+        for (int i = 0; i < 3; ++i, unit *= 60) {
+            const ExifRational r = exif_get_rational(latitude->data + 8 * i, exif_data_get_byte_order(e));
+            degrees += r.denominator ? double(r.numerator) / r.denominator / unit : 0;
+        }
+        said.latitude = QString::number(reference == "S" ? -degrees : degrees, 'f', 4);
     }
     for (int ifd = 0; ifd < EXIF_IFD_COUNT; ++ifd)
         for (unsigned i = 0; i < e->ifd[ifd]->count; ++i) {

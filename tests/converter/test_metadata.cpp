@@ -144,15 +144,16 @@ private slots:
         QTest::addColumn<QString>("make");
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("exposure");
-        QTest::newRow("tiff: first directory, EXIF and GPS directories") << int(Source::Tiff) << kDate << kMake << kModel << kExposure;
-        QTest::newRow("png: eXIf chunk") << int(Source::PngExif) << kDate << kMake << kModel << kExposure;
-        QTest::newRow("png: eXIf chunk after the image data") << int(Source::PngExifAfterData) << kDate << kMake << kModel << kExposure;
-        QTest::newRow("png: eXIf chunk after 2 MB of image data") << int(Source::PngExifAfterLargeData) << kDate << kMake << kModel << kExposure;
-        QTest::newRow("png: tEXt Creation Time") << int(Source::PngText) << kDate << "" << "" << "";
-        QTest::newRow("png: iTXt Creation Time") << int(Source::PngItxt) << kDate << "" << "" << "";
-        QTest::newRow("raw: DNG laid out like a camera's file") << int(Source::Dng) << kDate << kMake << kModel << kExposure;
+        QTest::addColumn<QString>("latitude");
+        QTest::newRow("tiff: first directory, EXIF and GPS directories") << int(Source::Tiff) << kDate << kMake << kModel << kExposure << QString("-33.8599");
+        QTest::newRow("png: eXIf chunk") << int(Source::PngExif) << kDate << kMake << kModel << kExposure << QString("48.1234");
+        QTest::newRow("png: eXIf chunk after the image data") << int(Source::PngExifAfterData) << kDate << kMake << kModel << kExposure << QString("48.1234");
+        QTest::newRow("png: eXIf chunk after 2 MB of image data") << int(Source::PngExifAfterLargeData) << kDate << kMake << kModel << kExposure << QString("48.1234");
+        QTest::newRow("png: tEXt Creation Time") << int(Source::PngText) << kDate << "" << "" << "" << QString();
+        QTest::newRow("png: iTXt Creation Time") << int(Source::PngItxt) << kDate << "" << "" << "" << QString();
+        QTest::newRow("raw: DNG laid out like a camera's file") << int(Source::Dng) << kDate << kMake << kModel << kExposure << QString("-33.8599");
         QTest::newRow("raw: the real NEF") << int(Source::CorpusNef) << "2000:11:19 13:01:50" << "NIKON CORPORATION"
-                                           << "NIKON D1" << "1/250";
+                                           << "NIKON D1" << "1/250" << QString();
     }
     void carried() {
         QFETCH(int, source);
@@ -160,6 +161,7 @@ private slots:
         QFETCH(QString, make);
         QFETCH(QString, model);
         QFETCH(QString, exposure);
+        QFETCH(QString, latitude);
         QTemporaryDir dir;
         const QString suffix = source == int(Source::Tiff) ? ".tif" : source == int(Source::Dng) ? ".dng" : ".png";
         QString input = dir.filePath("in" + suffix);
@@ -185,6 +187,7 @@ private slots:
         QCOMPARE(said.make, make);
         QCOMPARE(said.model, model);
         QCOMPARE(said.exposure, exposure);
+        QCOMPARE(said.latitude, latitude);
         QCOMPARE(said.orientation, 1);
         QCOMPARE(int(said.pixelWidth), info.width);
         QCOMPARE(int(said.pixelHeight), info.height);
