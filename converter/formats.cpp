@@ -79,8 +79,11 @@ std::unique_ptr<image::Source> Open(const std::string& path, const image::Limits
 std::unique_ptr<image::Source> OpenPage(const std::string& path, const image::Limits& limits, int page) {
     if (page == 1)
         return Open(path, limits);
-    if (Detect(path) == Kind::Tiff)
-        return OpenTiff(path, limits, page);
+    if (Detect(path) == Kind::Tiff) {
+        auto source = OpenTiff(path, limits, page);
+        source->SetMetadata(metadata::FromTiff(path, page));
+        return source;
+    }
     Open(path, limits);  // a file it cannot read at all is refused for that
     throw image::Error("it has only 1 page");
 }

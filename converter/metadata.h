@@ -19,9 +19,10 @@ namespace metadata {
 // serves whichever reader decodes the pixels.
 image::Metadata FromPng(const std::string& path);
 
-// TIFF: the first directory's descriptive tags (DateTime, Make, Model, Artist, Copyright,
-// ImageDescription, Software) and its EXIF and GPS directories. Opens the file on its own.
-image::Metadata FromTiff(const std::string& path);
+// TIFF: the descriptive tags (DateTime, Make, Model, Artist, Copyright, ImageDescription,
+// Software) of page `page`'s directory (1 for the first) and its EXIF and GPS directories. Opens
+// the file on its own.
+image::Metadata FromTiff(const std::string& path, int page = 1);
 
 // Camera raw, in the raw decoder's child process. LibRaw keeps the camera's make and model only
 // in its own spelling and no copyright at all, so the text tags of the file's first directory are

@@ -1,44 +1,34 @@
 // PNG metadata: the eXIf chunk (an EXIF block as it stands), else a tEXt or iTXt "Creation Time"
-// made into the EXIF capture date. It walks the chunk list on its own, reading only chunk headers
-// and the few chunks it wants, so it serves whichever reader decodes the pixels, and it looks
-// past the image data too (eXIf and text chunks may follow it).
+// made into the EXIF capture date. It walks the chunk list on its own (png_chunks, CRC checked),
+// so it serves whichever reader decodes the pixels, and it looks past the image data too (eXIf and
+// text chunks may follow it).
 
 #include "metadata.h"
 #include "metadata_exif.h"
+#include "png_chunks.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <zlib.h>
+#include <unistd.h>
 
 namespace metadata {
 namespace {
 
 constexpr std::uint32_t kMaxChunks = 4096;              // chunk headers before the image data
-constexpr std::uint32_t kMaxExifChunk = 8u << 20;       // a larger eXIf is left out unread
+constexpr std::uint32_t kMaxExifChunk = 8u << 20;       // a larger eXIf is left out
 constexpr std::uint32_t kMaxTimeChunk = 1024;           // a creation time needs far less
 constexpr std::uint64_t kTailBytes = 1u << 20;          // read of the file's end for later chunks
 constexpr std::string_view kCreationTime{"Creation Time\0", 14};
-
-bool ReadAt(std::FILE* file, void* data, std::size_t size, std::uint64_t offset) {
-    return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(data, 1, size, file) == size;
-}
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
 bool CrcMatches(const std::uint8_t* typeAndData, std::uint32_t length) {
-    return BigEndian32(typeAndData + 4 + length) == std::uint32_t(crc32(0, typeAndData, uInt(4 + length)));
-}
-
-// Reads the chunk at `offset` from its type to its CRC into `chunk`; false when it cannot be read
-// or its CRC does not match.
-bool ReadChunk(std::FILE* file, std::uint64_t offset, std::uint32_t length, std::vector<std::uint8_t>& chunk) {
-    chunk.resize(std::size_t(length) + 8);
-    return ReadAt(file, chunk.data(), chunk.size(), offset + 4) && CrcMatches(chunk.data(), length);
+    return BigEndian32(typeAndData + 4 + length) == pngchunks::Crc(typeAndData, 4 + std::size_t(length));
 }
 
 // A small reader over the text of a date.
@@ -266,35 +256,75 @@ void Consider(std::string_view type, const std::uint8_t* data, std::uint32_t len
     }
 }
 
-// The chunks from the first IDAT on. Walking every IDAT header of a large file would cost a read
-// each, so only the file's last kTailBytes are read. Where they reach back to the first IDAT, the
-// chunks in them are walked one by one; otherwise the window starts inside the image data, and a
-// chunk is recognised by its type and a matching CRC, which compressed image data practically never
-// has.
-void ReadAfterImageData(std::FILE* file, std::uint64_t idatOffset, Finds& finds) {
+// Up to `size` more bytes of the current chunk's data, appended to `out`.
+void Append(pngchunks::Reader& reader, std::size_t size, std::vector<std::uint8_t>& out) {
+    while (size > 0) {
+        const auto piece = reader.Data(size);
+        if (piece.empty())
+            return;
+        out.insert(out.end(), piece.begin(), piece.end());
+        size -= piece.size();
+    }
+}
+
+// Reads the current chunk to its end. An eXIf chunk, or a text chunk with the keyword looked for,
+// goes to Consider; a text chunk is read further only when its keyword is the one looked for.
+void Take(pngchunks::Reader& reader, const pngchunks::Header& chunk, Finds& finds) {
+    const std::string_view type(chunk.type, 4);
+    if (!Wanted(type, finds)) {
+        reader.Finish();
+        return;
+    }
+    const bool text = type != "eXIf";
+    std::vector<std::uint8_t> data;
+    if (text) {
+        Append(reader, kCreationTime.size(), data);
+        if (data.size() < kCreationTime.size() || std::memcmp(data.data(), kCreationTime.data(), data.size()) != 0) {
+            reader.Finish();
+            return;
+        }
+    }
+    if (chunk.length > (text ? kMaxTimeChunk : kMaxExifChunk)) {
+        Consider(type, nullptr, chunk.length, false, finds);
+        reader.Finish();
+        return;
+    }
+    Append(reader, chunk.length - data.size(), data);
+    const bool intact = data.size() == chunk.length && reader.Finish();
+    data.resize(chunk.length);
+    Consider(type, data.data(), chunk.length, intact, finds);
+}
+
+// The chunks from the first IDAT (at `idatOffset`) on. Walking every IDAT of a large file would
+// read all its image data once more, so only the file's last kTailBytes are read. Where they reach
+// back to the first IDAT, the chunks in them are walked one by one; otherwise the window starts
+// inside the image data, and a chunk is recognised by its type and a matching CRC, which compressed
+// image data practically never has.
+void ReadAfterImageData(int fd, std::uint64_t idatOffset, Finds& finds) {
     if (!Wanted("eXIf", finds) && !Wanted("tEXt", finds))
         return;
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || std::uint64_t(info.st_size) <= idatOffset)
+    if (fstat(fd, &info) != 0 || std::uint64_t(info.st_size) <= idatOffset)
         return;
     const std::uint64_t size = std::uint64_t(info.st_size);
-    const std::uint64_t start = size - idatOffset <= kTailBytes ? idatOffset : size - kTailBytes;
-    std::vector<std::uint8_t> tail(size - start);
-    if (!ReadAt(file, tail.data(), tail.size(), start))
-        return;
-    const std::uint8_t* p = tail.data();
-    if (start == idatOffset) {
-        for (std::size_t at = 0; at + 12 <= tail.size();) {
-            const std::uint32_t length = BigEndian32(p + at);
-            const std::string_view type(reinterpret_cast<const char*>(p + at + 4), 4);
-            if (length > tail.size() - at - 12 || type == "IEND")
-                break;
-            if (Wanted(type, finds))
-                Consider(type, p + at + 8, length, CrcMatches(p + at + 4, length), finds);
-            at += 12 + std::size_t(length);
+    if (size - idatOffset <= kTailBytes) {
+        if (lseek(fd, off_t(idatOffset), SEEK_SET) < 0)
+            return;
+        pngchunks::Reader reader(fd);
+        pngchunks::Header chunk;
+        while (reader.Begin(chunk) && chunk.length <= pngchunks::kMaxLength && !chunk.Is("IEND")) {
+            if (chunk.Is("IDAT"))
+                reader.Finish();
+            else
+                Take(reader, chunk, finds);
         }
         return;
     }
+    const std::uint64_t start = size - kTailBytes;
+    std::vector<std::uint8_t> tail(kTailBytes);
+    if (pread(fd, tail.data(), tail.size(), off_t(start)) != ssize_t(tail.size()))
+        return;
+    const std::uint8_t* p = tail.data();
     for (std::size_t at = 4; at + 8 <= tail.size(); ++at) {
         if (p[at] != 'e' && p[at] != 't' && p[at] != 'i')
             continue;
@@ -311,42 +341,26 @@ void ReadAfterImageData(std::FILE* file, std::uint64_t idatOffset, Finds& finds)
 
 image::Metadata FromPng(const std::string& path) {
     Finds finds;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(std::fopen(path.c_str(), "rbe"), std::fclose);
-    if (!opened)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    std::FILE* file = opened.get();
-    // Chunk headers are read one by one, each after a seek: a small buffer is all it needs.
-    std::setvbuf(file, nullptr, _IOFBF, 512);
-    std::vector<std::uint8_t> chunk;
-    std::uint64_t offset = 8;  // past the signature
-    for (std::uint32_t walked = 0; walked < kMaxChunks; ++walked) {
-        std::uint8_t head[8];
-        if (!ReadAt(file, head, sizeof head, offset))
-            break;
-        const std::uint32_t length = BigEndian32(head);
-        const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
-        if (length > 0x7FFFFFFFu || type == "IEND")
-            break;
-        if (type == "IDAT") {
-            ReadAfterImageData(file, offset, finds);
-            break;
-        }
-        if (Wanted(type, finds)) {
-            // A text chunk is read only when its keyword is the one looked for.
-            std::uint8_t keyword[kCreationTime.size()] = {};
-            const bool text = type != "eXIf";
-            if (!text || (length >= sizeof keyword && ReadAt(file, keyword, sizeof keyword, offset + 8) &&
-                          std::memcmp(keyword, kCreationTime.data(), sizeof keyword) == 0)) {
-                if (length > (text ? kMaxTimeChunk : kMaxExifChunk)) {
-                    Consider(type, nullptr, length, false, finds);
-                } else {
-                    const bool intact = ReadChunk(file, offset, length, chunk);
-                    Consider(type, chunk.data() + 4, length, intact, finds);
-                }
+    pngchunks::Reader reader(fd);
+    std::uint8_t signature[8];
+    if (reader.ReadRaw(signature, sizeof signature)) {
+        std::uint64_t offset = sizeof signature;
+        pngchunks::Header chunk;
+        for (std::uint32_t walked = 0; walked < kMaxChunks && reader.Begin(chunk); ++walked) {
+            if (chunk.length > pngchunks::kMaxLength || chunk.Is("IEND"))
+                break;
+            if (chunk.Is("IDAT")) {
+                ReadAfterImageData(fd, offset, finds);
+                break;
             }
+            Take(reader, chunk, finds);
+            offset += 12 + std::uint64_t(chunk.length);
         }
-        offset += 12 + std::uint64_t(length);
     }
+    close(fd);
     image::Metadata found;
     found.notes = std::move(finds.notes);
     found.exif = !finds.exif.empty() ? std::move(finds.exif) : std::move(finds.timeBlock);

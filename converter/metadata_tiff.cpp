@@ -1,4 +1,4 @@
-// TIFF metadata through libtiff: the first directory's descriptive text tags and the tags of its
+// TIFF metadata through libtiff: the page directory's descriptive text tags and the tags of its
 // EXIF and GPS directories, put into an EXIF block as libtiff hands them over (the APP1 builder
 // decides what still holds). The file is opened a second time, so reading the other directories
 // never disturbs the pixel reader.
@@ -148,10 +148,10 @@ void CopyDirectory(TIFF* tif, ExifData* exif, ExifIfd ifd, std::vector<std::stri
 
 }  // namespace
 
-image::Metadata FromTiff(const std::string& path) {
+image::Metadata FromTiff(const std::string& path, int page) {
     image::Metadata found;
     auto tif = OpenForMetadata(path);
-    if (!tif)
+    if (!tif || page < 1 || !TIFFSetDirectory(tif.get(), tdir_t(page - 1)))
         return found;
     Exif exif = NewExif(TIFFIsBigEndian(tif.get()) ? EXIF_BYTE_ORDER_MOTOROLA : EXIF_BYTE_ORDER_INTEL);
     if (!exif)

@@ -16,6 +16,10 @@ std::uint32_t Big32(const std::uint8_t* p) {
 
 }  // namespace
 
+std::uint32_t Crc(const std::uint8_t* typeAndData, std::size_t size) {
+    return crc32_gzip_refl(0, typeAndData, size);
+}
+
 Reader::Reader(int fd) : fd_(fd), buffer_(kBufferBytes) {}
 
 // Moves what is unread to the front and reads more behind it; false when nothing more came.

@@ -12,6 +12,9 @@ namespace pngchunks {
 
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;  // longer chunks are invalid
 
+// The CRC-32 stored after a chunk, computed over its type and data.
+std::uint32_t Crc(const std::uint8_t* typeAndData, std::size_t size);
+
 struct Header {
     std::uint32_t length = 0;
     char type[4] = {};

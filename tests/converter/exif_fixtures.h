@@ -187,16 +187,23 @@ inline void SetLayout(TIFF* tif, int width, int height, int bits, int samples, i
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
 }
 
-// An RGB TIFF of the picture with `orientation`; with metadata: descriptive tags in the first
-// directory (and `more` of them) and EXIF and GPS directories, or an EXIF directory pointer past
-// the end of the file.
+// An RGB TIFF of the picture with `orientation`; with metadata: descriptive tags in its directory
+// (and `more` of them) and EXIF and GPS directories, or an EXIF directory pointer past the end of
+// the file. `pagesBefore` pages of the picture without any metadata come first.
 enum class TiffMetadata { None, Camera, BrokenExifPointer };
 inline bool WriteTiff(const QString& path, const QImage& picture, int orientation, TiffMetadata metadata,
-                      const QList<TiffText>& more = {}) {
+                      const QList<TiffText>& more = {}, int pagesBefore = 0) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB888);
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tif)
         return false;
+    bool ok = true;
+    for (int page = 0; page < pagesBefore && ok; ++page) {
+        SetLayout(tif, image.width(), image.height(), 8, 3, PHOTOMETRIC_RGB);
+        for (int y = 0; y < image.height() && ok; ++y)
+            ok = TIFFWriteScanline(tif, const_cast<uchar*>(image.constScanLine(y)), std::uint32_t(y), 0) == 1;
+        ok = ok && TIFFWriteDirectory(tif) == 1;
+    }
     std::uint64_t exifOffset = 0, gpsOffset = 0;
     if (metadata == TiffMetadata::Camera) {
         exifOffset = WriteExifDirectory(tif);
@@ -218,7 +225,6 @@ inline bool WriteTiff(const QString& path, const QImage& picture, int orientatio
         TIFFSetField(tif, TIFFTAG_MAKE, kMake.toLatin1().constData());
         TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t(0x7FFFFF00));
     }
-    bool ok = true;
     for (int y = 0; y < image.height() && ok; ++y)
         ok = TIFFWriteScanline(tif, const_cast<uchar*>(image.constScanLine(y)), std::uint32_t(y), 0) == 1;
     TIFFClose(tif);

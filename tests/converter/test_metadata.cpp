@@ -20,7 +20,7 @@ using namespace exiffixtures;
 
 namespace {
 
-enum class Source { Tiff, PngExif, PngExifAfterData, PngExifAfterLargeData, PngText, PngItxt, Dng, CorpusNef };
+enum class Source { Tiff, TiffSecondPage, PngExif, PngExifAfterData, PngExifAfterLargeData, PngText, PngItxt, Dng, CorpusNef };
 enum class Damage { Noise, Checksum, PastItsEnd, Huge, NoDate, DamagedTags, TiffPointer };
 
 const QString kCorpusNef = QStringLiteral("/nef/nikon-d1_12bit-uncompressed_bigendian_2012x1324_decodable.nef");
@@ -53,6 +53,9 @@ bool MakeSource(Source source, const QString& path, const QString& plain) {
     switch (source) {
     case Source::Tiff:
         return WriteTiff(path, picture, 6, TiffMetadata::Camera) && WriteTiff(plain, picture, 6, TiffMetadata::None);
+    case Source::TiffSecondPage:
+        return WriteTiff(path, picture, 6, TiffMetadata::Camera, {}, 1) &&
+               WriteTiff(plain, picture, 6, TiffMetadata::None, {}, 1);
     case Source::PngExif:
         return WritePng(path, picture, Chunk("eXIf", CameraBlock())) && WritePng(plain, picture, {});
     case Source::PngExifAfterData:
@@ -146,6 +149,7 @@ private slots:
         QTest::addColumn<QString>("exposure");
         QTest::addColumn<QString>("latitude");
         QTest::newRow("tiff: first directory, EXIF and GPS directories") << int(Source::Tiff) << kDate << kMake << kModel << kExposure << QString("-33.8599");
+        QTest::newRow("tiff: the second page's own directories (-page 2)") << int(Source::TiffSecondPage) << kDate << kMake << kModel << kExposure << QString("-33.8599");
         QTest::newRow("png: eXIf chunk") << int(Source::PngExif) << kDate << kMake << kModel << kExposure << QString("48.1234");
         QTest::newRow("png: eXIf chunk after the image data") << int(Source::PngExifAfterData) << kDate << kMake << kModel << kExposure << QString("48.1234");
         QTest::newRow("png: eXIf chunk after 2 MB of image data") << int(Source::PngExifAfterLargeData) << kDate << kMake << kModel << kExposure << QString("48.1234");
@@ -163,7 +167,9 @@ private slots:
         QFETCH(QString, exposure);
         QFETCH(QString, latitude);
         QTemporaryDir dir;
-        const QString suffix = source == int(Source::Tiff) ? ".tif" : source == int(Source::Dng) ? ".dng" : ".png";
+        const bool tiff = source == int(Source::Tiff) || source == int(Source::TiffSecondPage);
+        const QString suffix = tiff ? ".tif" : source == int(Source::Dng) ? ".dng" : ".png";
+        const QStringList page = source == int(Source::TiffSecondPage) ? QStringList{"-page", "2"} : QStringList{};
         QString input = dir.filePath("in" + suffix);
         const QString plain = dir.filePath("plain" + suffix);
         if (source == int(Source::CorpusNef)) {
@@ -174,7 +180,7 @@ private slots:
             QVERIFY(MakeSource(Source(source), input, plain));
         }
         const QString output = dir.filePath("out.jpg");
-        const tool::Result result = Convert(input, output);
+        const tool::Result result = Convert(input, output, page);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.stdErr, QByteArray());
 
@@ -211,7 +217,7 @@ private slots:
             return;
         // The same pixels without metadata give the same JPEG but for the APP1 segment.
         const QString plainOutput = dir.filePath("plain.jpg");
-        QCOMPARE(Convert(plain, plainOutput).exitCode, 0);
+        QCOMPARE(Convert(plain, plainOutput, page).exitCode, 0);
         QCOMPARE(tool::WithoutApp1(output), tool::WithoutApp1(plainOutput));
         if (source != int(Source::Dng))  // a raw file always names its camera
             QCOMPARE(tool::ReadJpeg(plainOutput).exifSegments, 0);
