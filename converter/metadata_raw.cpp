@@ -78,6 +78,28 @@ void PutGps(ExifData* exif, const libraw_gps_info_t& gps) {
         PutAscii(exif, EXIF_IFD_GPS, EXIF_TAG_GPS_STATUS, std::string(1, gps.gpsstatus));
 }
 
+// The lens's focal range and widest apertures, from LibRaw's lens fields or else those it read
+// from the maker note (older cameras name no lens, but their maker note describes it).
+void PutLensSpecification(ExifData* exif, const libraw_lensinfo_t& lens) {
+    struct Range {
+        float minFocal, maxFocal, apertureAtMin, apertureAtMax;
+    };
+    for (const Range range : {Range{lens.MinFocal, lens.MaxFocal, lens.MaxAp4MinFocal, lens.MaxAp4MaxFocal},
+                              Range{lens.makernotes.MinFocal, lens.makernotes.MaxFocal, lens.makernotes.MaxAp4MinFocal,
+                                    lens.makernotes.MaxAp4MaxFocal}}) {
+        if (!(range.minFocal > 0 && range.maxFocal >= range.minFocal && range.maxFocal < 100000 &&
+              range.apertureAtMin > 0 && range.apertureAtMin < 1000))
+            continue;
+        // A fixed focal length has one widest aperture; an unknown one is written as 0.
+        const float atMax = range.apertureAtMax > 0 && range.apertureAtMax < 1000 ? range.apertureAtMax
+                            : range.maxFocal == range.minFocal                    ? range.apertureAtMin
+                                                                                  : 0;
+        PutRationals(exif, EXIF_IFD_EXIF, EXIF_TAG_LENS_SPECIFICATION,
+                     {range.minFocal, range.maxFocal, range.apertureAtMin, atMax});
+        return;
+    }
+}
+
 }  // namespace
 
 void ListenToRawParser(LibRaw& raw, RawText& text) { raw.set_exifparser_handler(OnRawTag, &text); }
@@ -122,6 +144,7 @@ std::vector<std::uint8_t> FromRaw(const LibRaw& raw, const RawText& text) {
     PutText(e, EXIF_IFD_EXIF, EXIF_TAG_LENS_MODEL,
             FirstText({Field(data.lens.Lens, sizeof data.lens.Lens),
                        Field(data.lens.makernotes.Lens, sizeof data.lens.makernotes.Lens)}));
+    PutLensSpecification(e, data.lens);
     PutGps(e, shot.parsed_gps);
     if (!HasTags(e))
         return {};

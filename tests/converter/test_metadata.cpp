@@ -212,6 +212,8 @@ private slots:
             QCOMPARE(read.value("Orientation").toInt(), 1);
             QVERIFY2(!read.contains("Error") && !read.contains("Warning"),
                      qPrintable(read.value("Error").toString() + read.value("Warning").toString()));
+            if (source == int(Source::CorpusNef))  // LibRaw knows the lens from the maker note
+                QCOMPARE(read.value("LensInfo").toString(), QString("20 20 2.8 2.8"));
         }
         if (source == int(Source::CorpusNef))
             return;
