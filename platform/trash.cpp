@@ -8,8 +8,10 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trash {
@@ -46,12 +48,29 @@ bool UndoStrayMove(const QString& path, const QString& movedTo) {
     return true;
 }
 
+// Qt makes the user's trash only inside a data folder that already exists, and a fresh account
+// may have no ~/.local/share yet. The folder is made as the base directory rules say, private
+// to the user; where it cannot be made, the move fails as it would have.
+void MakeDataFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!QDir::isAbsolutePath(data) || QFileInfo::exists(data))
+        return;
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(data); !QFileInfo::exists(folder) && folder != QLatin1String("/");
+         folder = QFileInfo(folder).absolutePath())
+        missing.prepend(folder);
+    for (const QString& folder : missing)
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return;
+}
+
 }  // namespace
 
 void MoveToTrash(const QString& path) {
     const auto fail = [&](const QString& reason) {
         errors::Raise(errors::PathFileAccessError, QStringLiteral("Cannot move %1 to the trash: %2").arg(path, reason));
     };
+    MakeDataFolder();
     const QStringList folders = TrashFolders(path);
     QFile file(path);
     if (!file.moveToTrash()) {
