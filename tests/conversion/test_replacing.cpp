@@ -32,21 +32,21 @@ struct Bench : testsupport::RunBench {
     // its extension; "name.jpg:camera:colour" a JPEG of that colour without the program's mark,
     // "name.jpg:earlier:colour" an earlier run's result. Paths below "in/" (or "out/"); returns the
     // full path.
-    QString make(const QString& folder, const QString& spec) const {
-        const QStringList parts = spec.split(u':');
-        const QString path = work.path() + u'/' + folder + u'/' + parts[0];
+    QString make(const QString& folder, const QString& entry) const {
+        const QStringList fields = entry.split(u':');
+        const QString path = work.path() + u'/' + folder + u'/' + fields[0];
         QDir().mkpath(QFileInfo(path).path());
         const QString suffix = QFileInfo(path).suffix().toLower();
-        if (parts[1] == QLatin1String("camera")) {
-            if (!testsupport::Picture(ColourOf(parts[2])).save(path, "JPEG"))
+        if (fields[1] == QLatin1String("camera")) {
+            if (!testsupport::Picture(ColourOf(fields[2])).save(path, "JPEG"))
                 qFatal("cannot write %s", qPrintable(path));
-        } else if (parts[1] == QLatin1String("earlier")) {
-            writeEarlierResult(path, ColourOf(parts[2]));
+        } else if (fields[1] == QLatin1String("earlier")) {
+            writeEarlierResult(path, ColourOf(fields[2]));
         } else if (suffix == QLatin1String("tif")) {
-            tiff(path, parts[1].split(u','));
+            tiff(path, fields[1].split(u','));
         } else if (suffix == QLatin1String("png") || suffix == QLatin1String("nef")) {
-            png(path, parts[1]);  // the converter reads a raw file's name by its content
-        } else if (!testsupport::Picture(ColourOf(parts[1])).save(path, suffix.toUpper().toLatin1().constData())) {
+            png(path, fields[1]);  // the converter reads a raw file's name by its content
+        } else if (!testsupport::Picture(ColourOf(fields[1])).save(path, suffix.toUpper().toLatin1().constData())) {
             qFatal("cannot write %s", qPrintable(path));
         }
         return path;
@@ -132,14 +132,14 @@ private slots:
         QDir(bench.work.path()).mkpath("in/x");
         QVERIFY(QFile::link(bench.work.path() + "/in/x", bench.work.path() + "/in/y"));
         QHash<QString, QByteArray> before;
-        for (const QString& spec : sources) {
-            const QString path = bench.make("in", spec);
+        for (const QString& entry : sources) {
+            const QString path = bench.make("in", entry);
             bench.add(path);
             if (!path.endsWith(".jpg"))
                 before.insert(path, Bytes(path));
         }
-        for (const QString& spec : existing)
-            bench.make(beside ? "in" : "out", spec);
+        for (const QString& entry : existing)
+            bench.make(beside ? "in" : "out", entry);
 
         for (int run = 0; run < runs; ++run) {
             bench.dialogs.shownBoxes.clear();
