@@ -90,9 +90,10 @@ RleWalk WalkRle(QIODevice& device, bool fourBits, int width, int height, const S
             put(second);
         }
     }
-    // Codes that have put no pixel into the last row have reached it only when an end of line
-    // or a delta led there; a first row reached by no code at all holds nothing from the file.
-    walk.complete = row >= height - 1 && (row > 0 || walk.written > 0);
+    // Without an end-of-bitmap code the codes are whole only when they went past the last row, or
+    // to its end; codes that stop inside it (or an end of line or delta that only led into it)
+    // have lost the rest of the picture.
+    walk.complete = row >= height || (row == height - 1 && x >= width);
     return walk;
 }
 

@@ -21,8 +21,8 @@ struct RleWalk {
 // Walks the codes that device holds from its current position, for a picture of width x height
 // with fourBits or 8-bit indices. Pixels that runs put past the end of a row, or past the last
 // row, are dropped. The codes are complete when they end with their end-of-bitmap code or when
-// they have reached every row, that is, the last row at least (for a picture of one row: by
-// a pixel); data that runs out before that has lost part of the picture.
+// they have gone to the end of the last row; data that runs out before that has lost part of
+// the picture.
 RleWalk WalkRle(QIODevice& device, bool fourBits, int width, int height, const SpanSink& sink);
 
 }  // namespace dib

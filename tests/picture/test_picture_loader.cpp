@@ -729,6 +729,10 @@ void TestPictureLoader::picturesCutShort_data() {
     const QByteArray rows = QByteArray::fromHex("0401" "0000" "0402" "0000" "0403");  // no end codes
     QTest::newRow("rle8 reaching the last row") << Bitmap(4, 3, 8, 1, table, rows) << "runs.bmp" << 0;
     QTest::newRow("rle8 ending a row early") << Bitmap(4, 3, 8, 1, table, rows.left(6)) << "runs.bmp" << 481;
+    QTest::newRow("rle8 ending where the last row starts") << Bitmap(4, 3, 8, 1, table, rows.left(8)) << "runs.bmp"
+                                                           << 481;
+    QTest::newRow("rle8 ending inside the last row") << Bitmap(4, 3, 8, 1, table, rows.left(8) + QByteArray::fromHex("0201"))
+                                                     << "runs.bmp" << 481;
     QTest::newRow("rle8 of one row, no codes") << Bitmap(4, 1, 8, 1, table, {}) << "runs.bmp" << 481;
     QTest::newRow("rle8 of one row, one run") << Bitmap(4, 1, 8, 1, table, rows.left(2)) << "runs.bmp" << 0;
     const QByteArray gif = testsupport::SolidGif({40, 30}, qRgb(0, 0, 255));
