@@ -291,9 +291,11 @@ JpegFile::JpegFile(const std::string& target, std::uint32_t width, std::uint32_t
         if (s.fd >= 0 && removeOnTermination)
             SetPending(s.folder, s.temp);
     }
-    if (s.fd < 0)
-        throw JpegError(JpegError::Kind::Create,
-                        "cannot create a file in " + FolderOf(target) + ": " + std::strerror(errno));
+    if (s.fd < 0) {
+        const std::string reason = std::strerror(errno);
+        Discard();  // the folder may be open; no destructor runs after this throw
+        throw JpegError(JpegError::Kind::Create, "cannot create a file in " + FolderOf(target) + ": " + reason);
+    }
     fchmod(s.fd, ModeFor(target));
 
     if (!StartCompress(&s, width, height, input, quality, icc.data(), icc.size(), app1.data(), app1.size())) {

@@ -143,15 +143,31 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.jpg")});
     }
 
-    void missingFolderIsACreateFailure() {
+    // A target whose folder is missing, or takes no new file, fails to be created and leaves no
+    // descriptor open.
+    void uncreatableTargetIsACreateFailure_data() {
+        QTest::addColumn<bool>("inTemp");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("missing folder") << true << QStringLiteral("none/out.jpg");
+        QTest::newRow("folder without new files") << false << QStringLiteral("/proc/out.jpg");
+    }
+
+    void uncreatableTargetIsACreateFailure() {
+        QFETCH(bool, inTemp);
+        QFETCH(QString, target);
         QTemporaryDir dir;
+        const auto openDescriptors = [] {
+            return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype before = openDescriptors();
         try {
-            imaging::JpegFile file(QFile::encodeName(dir.filePath(QStringLiteral("none/out.jpg"))).toStdString(), 8, 8,
+            imaging::JpegFile file(QFile::encodeName(inTemp ? dir.filePath(target) : target).toStdString(), 8, 8,
                                    imaging::JpegInput::Rgb8, 85);
             QFAIL("no error");
         } catch (const imaging::JpegError& error) {
             QCOMPARE(int(error.kind), int(imaging::JpegError::Kind::Create));
         }
+        QCOMPARE(openDescriptors(), before);
     }
 };
 
