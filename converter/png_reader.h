@@ -7,8 +7,9 @@
 //
 // It never refuses a file by itself: wherever the data is not plainly sound (a bad CRC or
 // checksum, data ending early or going on past the image, odd chunks after it), the libspng path
-// reads the file again, skips the rows already handed on and decides, so the result is always
-// the libspng path's.
+// reads the file again, skips the rows already handed on and decides, so the result is the
+// libspng path's. One exception: a deflate block whose Huffman code leaves codes unused, which
+// zlib (so libspng) refuses, is decoded by ISA-L, and the file converts.
 
 #include "image.h"
 
