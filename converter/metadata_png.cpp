@@ -23,12 +23,8 @@ constexpr std::uint32_t kMaxTimeChunk = 1024;           // a creation time needs
 constexpr std::uint64_t kTailBytes = 1u << 20;          // read of the file's end for later chunks
 constexpr std::string_view kCreationTime{"Creation Time\0", 14};
 
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 bool CrcMatches(const std::uint8_t* typeAndData, std::uint32_t length) {
-    return BigEndian32(typeAndData + 4 + length) == pngchunks::Crc(typeAndData, 4 + std::size_t(length));
+    return pngchunks::Big32(typeAndData + 4 + length) == pngchunks::Crc(typeAndData, 4 + std::size_t(length));
 }
 
 // A small reader over the text of a date.
@@ -329,7 +325,7 @@ void ReadAfterImageData(int fd, std::uint64_t idatOffset, Finds& finds) {
         if (p[at] != 'e' && p[at] != 't' && p[at] != 'i')
             continue;
         const std::string_view type(reinterpret_cast<const char*>(p + at), 4);
-        const std::uint32_t length = BigEndian32(p + at - 4);
+        const std::uint32_t length = pngchunks::Big32(p + at - 4);
         if (!Wanted(type, finds) || length > tail.size() - at - 8 || !CrcMatches(p + at, length))
             continue;
         Consider(type, p + at + 4, length, true, finds);

@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t(256) << 10;
 
-std::uint32_t Big32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 }  // namespace
 
 std::uint32_t Crc(const std::uint8_t* typeAndData, std::size_t size) {

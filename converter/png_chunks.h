@@ -12,6 +12,11 @@ namespace pngchunks {
 
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;  // longer chunks are invalid
 
+// A big-endian 32-bit field, as PNG stores its lengths, sizes and CRCs.
+inline std::uint32_t Big32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
 // The CRC-32 stored after a chunk, computed over its type and data.
 std::uint32_t Crc(const std::uint8_t* typeAndData, std::size_t size);
 

@@ -24,10 +24,6 @@ constexpr std::size_t kInflateBytes = std::size_t(256) << 10;  // scanlines infl
 constexpr unsigned kMaxKeptChunks = 500;
 constexpr std::uint64_t kMaxKeptBytes = std::uint64_t(64) << 20;
 
-std::uint32_t Big32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 bool ReadData(pngchunks::Reader& reader, std::uint8_t* out, std::size_t size) {
     while (size > 0) {
         const auto piece = reader.Data(size);
@@ -67,7 +63,7 @@ struct Facts {
 
 // libspng's rules for IHDR (with the libspng path's size limits); interlaced files are not taken.
 bool TakeHeader(const std::uint8_t* d, const image::Limits& limits, Facts& facts) {
-    const std::uint32_t width = Big32(d), height = Big32(d + 4);
+    const std::uint32_t width = pngchunks::Big32(d), height = pngchunks::Big32(d + 4);
     const unsigned depth = d[8], colorType = d[9];
     if (width == 0 || height == 0 || width > pngchunks::kMaxLength || height > pngchunks::kMaxLength)
         return false;

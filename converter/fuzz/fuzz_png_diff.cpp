@@ -9,6 +9,7 @@
 // that this is the reason (zlib's own verdict on the joined IDAT data) before letting it through.
 
 #include "formats.h"
+#include "png_chunks.h"
 #include "fuzz_input.h"
 
 #include <cstdint>
@@ -51,16 +52,12 @@ Outcome Decode(const std::function<std::unique_ptr<image::Source>()>& open, bool
     return outcome;
 }
 
-std::uint32_t Big32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 // True when zlib refuses the file's joined IDAT data for a Huffman code that leaves codes unused
 // (its words for an incomplete, or over-full, code set; ISA-L refuses the over-full ones itself).
 bool ZlibRefusesIncompleteCode(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> stream;
     for (std::size_t at = 8; at + 12 <= size;) {
-        const std::uint32_t length = Big32(data + at);
+        const std::uint32_t length = pngchunks::Big32(data + at);
         if (length > size - at - 12)
             break;
         if (std::string_view(reinterpret_cast<const char*>(data + at + 4), 4) == "IDAT")
