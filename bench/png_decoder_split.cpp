@@ -9,6 +9,8 @@
 //   png_decoder_split FILE...
 
 #include "formats.h"
+#include "png_chunks.h"
+#include "png_reader.h"
 #include "png_rows.h"
 #include "png_unfilter.h"
 
@@ -48,10 +50,6 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::uint32_t Big32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 struct Parsed {
     std::vector<std::uint8_t> file;
     std::vector<std::pair<std::size_t, std::size_t>> chunks;  // offset of the type, bytes of type + data
@@ -65,14 +63,14 @@ bool Parse(const std::string& path, Parsed& parsed) {
     parsed.file.assign(std::istreambuf_iterator<char>(in), {});
     const auto& f = parsed.file;
     for (std::size_t at = 8; at + 12 <= f.size();) {
-        const std::uint32_t length = Big32(&f[at]);
+        const std::uint32_t length = pngchunks::Big32(&f[at]);
         if (at + 12 + length > f.size())
             return false;
         parsed.chunks.push_back({at + 4, std::size_t(length) + 4});
         const char* type = reinterpret_cast<const char*>(&f[at + 4]);
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            parsed.png.width = Big32(&f[at + 8]);
-            parsed.height = Big32(&f[at + 12]);
+            parsed.png.width = pngchunks::Big32(&f[at + 8]);
+            parsed.height = pngchunks::Big32(&f[at + 12]);
             parsed.png.depth = f[at + 16];
             parsed.png.colorType = f[at + 17];
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
@@ -162,11 +160,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         const image::Limits limits;
+        // Timed through our reader alone, so a file it leaves to libspng cannot pass for its time.
+        if (!pngreader::Open(path, limits)) {
+            std::fprintf(stderr, "png_decoder_split: our reader does not take %s\n", path.c_str());
+            return 1;
+        }
         std::vector<double> spng, ours, inflate, unfilter, crc;
         try {
             for (int run = 0; run < 5; ++run) {
                 spng.push_back(ReadAllRows([&] { return formats::OpenPngLibspng(path, limits); }));
-                ours.push_back(ReadAllRows([&] { return formats::OpenPng(path, limits); }));
+                ours.push_back(ReadAllRows([&] { return pngreader::Open(path, limits); }));
                 const auto [inflating, unfiltering] = InflateAndUnfilter(parsed);
                 inflate.push_back(inflating);
                 unfilter.push_back(unfiltering);
