@@ -308,7 +308,7 @@ void ReadAfterImageData(int fd, std::uint64_t idatOffset, Finds& finds) {
             return;
         pngchunks::Reader reader(fd);
         pngchunks::Header chunk;
-        while (reader.Begin(chunk) && chunk.length <= pngchunks::kMaxLength && !chunk.Is("IEND")) {
+        while (reader.Begin(chunk) && !chunk.Is("IEND")) {
             if (chunk.Is("IDAT"))
                 reader.Finish();
             else
@@ -346,7 +346,7 @@ image::Metadata FromPng(const std::string& path) {
         std::uint64_t offset = sizeof signature;
         pngchunks::Header chunk;
         for (std::uint32_t walked = 0; walked < kMaxChunks && reader.Begin(chunk); ++walked) {
-            if (chunk.length > pngchunks::kMaxLength || chunk.Is("IEND"))
+            if (chunk.Is("IEND"))
                 break;
             if (chunk.Is("IDAT")) {
                 ReadAfterImageData(fd, offset, finds);

@@ -52,7 +52,9 @@ bool Reader::Begin(Header& header) {
         return false;
     header.length = Big32(bytes);
     std::memcpy(header.type, bytes + 4, 4);
-    left_ = header.length > kMaxLength ? 0 : header.length;
+    if (header.length > kMaxLength)
+        return false;
+    left_ = header.length;
     crc_ = crc32_gzip_refl(0, bytes + 4, 4);
     return true;
 }

@@ -35,7 +35,7 @@ public:
     // Reads exactly `size` bytes that belong to no chunk (the signature); false at the end.
     bool ReadRaw(std::uint8_t* out, std::size_t size);
 
-    // Starts the next chunk; false at the end of the file.
+    // Starts the next chunk; false at the end of the file or for a length no chunk may have.
     bool Begin(Header& header);
     // Up to `max` more bytes of the current chunk's data (empty when none are left or the file
     // ends early; check Left()).

@@ -156,7 +156,7 @@ bool WalkToImageData(pngchunks::Reader& reader, const image::Limits& limits, Fac
     }
     bool palette = false, trns = false, beforePalette = false;
     for (;;) {
-        if (!reader.Begin(chunk) || chunk.length > pngchunks::kMaxLength)
+        if (!reader.Begin(chunk))
             return false;
         if (chunk.Is("IDAT"))
             return facts.png.colorType != pngrows::kPalette || palette;
@@ -229,8 +229,7 @@ private:
             if (!piece.empty() || reader_.Left() > 0)
                 return piece;
             pngchunks::Header chunk;
-            if (!reader_.Finish() || !reader_.Begin(chunk) || chunk.length > pngchunks::kMaxLength ||
-                !chunk.Is("IDAT"))
+            if (!reader_.Finish() || !reader_.Begin(chunk) || !chunk.Is("IDAT"))
                 return {};
         }
     }
@@ -379,7 +378,7 @@ bool PngSource::RestOfFile() {
     bool afterImageData = true;
     for (;;) {
         pngchunks::Header chunk;
-        if (!reader_.Begin(chunk) || chunk.length > pngchunks::kMaxLength)
+        if (!reader_.Begin(chunk))
             return false;
         if (chunk.Is("IDAT")) {
             // libspng skips IDAT chunks that follow the ones it read, but no later ones.
