@@ -16,8 +16,6 @@ namespace dib {
 namespace {
 
 constexpr int kFileHeaderBytes = 14;
-constexpr int kMaxSide = 65535;
-constexpr qint64 kMaxPixels = qint64(1) << 28;
 
 QByteArray ReadAt(QIODevice& device, qint64 at, qint64 length) {
     if (at < 0 || length < 0 || !device.seek(at))

@@ -14,6 +14,11 @@ namespace dib {
 // draws bitmaps without alpha.
 enum class Alpha { FromMask, Ignored };
 
+// The largest pictures decoded, here and by the picture loader: enough for real large bitmaps,
+// and a hostile header cannot make a decoder ask for more.
+constexpr int kMaxSide = 65535;
+constexpr qint64 kMaxPixels = qint64(1) << 28;
+
 // Decodes the bitmap whose header begins at `start` in device. Its pixel bits begin at bitsAt
 // (from the device's start), or right after the colour table when bitsAt lies before the table
 // (pass -1 for a bitmap without a file header). Indexed

@@ -22,13 +22,11 @@ namespace {
 
 // Enough for real large bitmaps; a hostile header cannot make the reader ask for more.
 constexpr int kAllocationLimitMb = 1024;
-constexpr qint64 kMaxPixels = qint64(1) << 28;
-constexpr int kMaxSide = 65535;
 constexpr qint64 kMaxMetafileBytes = qint64(64) << 20;
 
 bool AbsurdSize(const QSize& size) {
-    return size.width() > kMaxSide || size.height() > kMaxSide ||
-           qint64(size.width()) * size.height() > kMaxPixels;
+    return size.width() > dib::kMaxSide || size.height() > dib::kMaxSide ||
+           qint64(size.width()) * size.height() > dib::kMaxPixels;
 }
 
 int Depth(QImage::Format format) {
