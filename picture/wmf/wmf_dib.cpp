@@ -61,7 +61,8 @@ QImage DecodeDib(const QByteArray& dib, bool paletteIndices, const QList<QRgb>& 
     QBuffer buffer(&body);
     buffer.open(QIODevice::ReadOnly);
     // A metafile draws the bitmap's colours without alpha; pixels that run-length codes skip stay
-    // transparent, so they leave what lies below.
+    // transparent, so a plain copy leaves what lies below them. Raster operations that combine
+    // with what lies below take such a pixel as black.
     const QImage image = dib::Decode(buffer, 0, -1, dib::Alpha::Ignored);
     if (image.isNull())
         return {};
